@@ -1,0 +1,19 @@
+// render_frame.h - composes one complete frame of the animation in `frameBuffer`.
+//
+// The frame for the current angles is: the figure colour taken from angles 1 to 3, a cleared
+// buffer, the sixteen vertices moved to their new pose one at a time with the whole edge list
+// redrawn after each (so the frame shows the new figure together with the in-between shapes that
+// join it to the previous pose), and the corner mark on top.
+//
+// The caller owns the order of a run: InitHypercube and the frame buffer first, then per frame
+// RenderFrame, show the buffer, AdvanceAngles.
+#pragma once
+
+#include "raster/raster.h"
+
+// The figure colour for the current angles: round(255 * cos(angle k)) modulo 256 for blue (k = 1),
+// green (k = 2) and red (k = 3). A negative cosine wraps round: -255 gives 1, -1 gives 255.
+DrawColor FigureColor();
+
+// Composes the frame for the current angles. Does not advance them.
+void RenderFrame();
