@@ -1,0 +1,129 @@
+// main.cpp - the program: start-up, the message loop and teardown.
+//
+// Everything is acquired once here, in a fixed order, and released once after the loop. When a
+// step fails, what was already acquired is released, one message says what failed, and the
+// process ends with status 1. Closing the window in any way ends it with status 0.
+#include <cstdint>
+#include <string>
+
+#include "geometry/hypercube.h"
+#include "host/host.h"
+#include "raster/raster.h"
+
+namespace {
+
+constexpr int kCursorSide = 32;
+constexpr int kCursorPlaneBytes = kCursorSide / 8 * kCursorSide;
+
+struct Resources {
+    HBRUSH backgroundBrush = nullptr;
+    HCURSOR blankCursor = nullptr;
+    HGLOBAL pixelBlock = nullptr;
+};
+
+void Release(Resources& resources) {
+    if (resources.backgroundBrush) DeleteObject(resources.backgroundBrush);
+    if (resources.blankCursor) DestroyCursor(resources.blankCursor);
+    if (resources.pixelBlock) GlobalFree(resources.pixelBlock);
+    resources = Resources{};
+}
+
+int Fail(Resources& resources, const std::string& message) {
+    Release(resources);
+    MessageBoxA(nullptr, message.c_str(), "pavo", MB_OK | MB_ICONERROR);
+    return 1;
+}
+
+void FillBitmapHeader(BITMAPINFO& info, int32_t width, int32_t height) {
+    info = BITMAPINFO{};
+    BITMAPINFOHEADER& header = info.bmiHeader;
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = width;
+    header.biHeight = height;  // positive: the buffer is bottom-up
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(FrameByteCount(width, height));
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    Resources resources;
+
+    const int32_t width = GetSystemMetrics(SM_CXSCREEN);
+    const int32_t height = GetSystemMetrics(SM_CYSCREEN);
+    if (width <= 0 || height <= 0) {
+        return Fail(resources, "no screen to draw on: the display reports no size (is a display available?)");
+    }
+    if (!FrameSizeSupported(width, height)) {
+        return Fail(resources, "the screen is too large: " + std::to_string(width) + "x" +
+                                   std::to_string(height) + " needs a frame buffer over 2 GiB");
+    }
+    screenSize = ScreenSize{width, height};
+    InitHypercube(width);
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+
+    FillBitmapHeader(hostState.bitmapInfo, width, height);
+    BYTE andPlane[kCursorPlaneBytes];
+    BYTE xorPlane[kCursorPlaneBytes];
+    for (int i = 0; i < kCursorPlaneBytes; ++i) {
+        andPlane[i] = 0xFF;  // keep every screen pixel ...
+        xorPlane[i] = 0x00;  // ... and change none: an invisible pointer
+    }
+
+    const int64_t byteCount = FrameByteCount(width, height);
+    resources.pixelBlock = GlobalAlloc(GMEM_FIXED, static_cast<SIZE_T>(byteCount));
+    if (resources.pixelBlock == nullptr) {
+        return Fail(resources, "cannot allocate the " + std::to_string(byteCount) +
+                                   "-byte frame buffer for a " + std::to_string(width) + "x" +
+                                   std::to_string(height) + " screen");
+    }
+    frameBuffer = FrameBuffer{width, height, static_cast<int32_t>(FrameRowLength(width)),
+                              static_cast<uint8_t*>(resources.pixelBlock)};
+
+    WNDCLASSA windowClass = {};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.cbClsExtra = 0;
+    windowClass.cbWndExtra = 0;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    resources.blankCursor = CreateCursor(instance, 0, 0, kCursorSide, kCursorSide, andPlane, xorPlane);
+    windowClass.hCursor = resources.blankCursor;
+    resources.backgroundBrush = CreateSolidBrush(0);
+    windowClass.hbrBackground = resources.backgroundBrush;
+    windowClass.lpszMenuName = nullptr;
+    windowClass.lpszClassName = kWindowClassName;
+    if (RegisterClassA(&windowClass) == 0) {
+        return Fail(resources, "cannot register the window class");
+    }
+
+    HWND hwnd = CreateWindowExA(0, kWindowClassName, "", WS_POPUP, 0, 0, width, height, nullptr,
+                                nullptr, instance, nullptr);
+    if (hwnd == nullptr) {
+        return Fail(resources, "cannot open the full-screen window");
+    }
+
+    // Each tick repaints the whole window; a fixed 1024x768 area would leave the rest of a larger
+    // screen, and even the last column and line of a 1024x768 one, showing old frames.
+    hostState.invalidRect = RECT{0, 0, width, height};
+    hostState.timerInterval = kInitialIntervalMs;
+    if (SetTimer(hwnd, kFrameTimer, static_cast<UINT>(hostState.timerInterval), nullptr) == 0) {
+        DestroyWindow(hwnd);
+        return Fail(resources, "cannot start the frame timer");
+    }
+    hostState.animationRunning = true;
+
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);  // paints the first frame
+
+    MSG message = {};
+    while (GetMessageA(&message, nullptr, 0, 0)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+
+    Release(resources);
+    return 0;
+}

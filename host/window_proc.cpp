@@ -1,0 +1,79 @@
+// window_proc.cpp - the window procedure: timer ticks, painting and the four keys.
+#include "host/host.h"
+
+#include "geometry/hypercube.h"
+#include "raster/raster.h"
+#include "render/render_frame.h"
+
+HostState hostState;
+
+namespace {
+
+void RestartTimer(HWND hwnd) {
+    KillTimer(hwnd, kFrameTimer);
+    SetTimer(hwnd, kFrameTimer, static_cast<UINT>(hostState.timerInterval), nullptr);
+}
+
+// Auto-repeat presses arrive as further WM_KEYDOWN messages and act like presses.
+void OnKey(HWND hwnd, WPARAM key) {
+    switch (key) {
+        case VK_PAUSE:
+            if (hostState.animationRunning) {
+                KillTimer(hwnd, kFrameTimer);
+                hostState.animationRunning = false;
+            } else {
+                SetTimer(hwnd, kFrameTimer, static_cast<UINT>(hostState.timerInterval), nullptr);
+                hostState.animationRunning = true;
+            }
+            break;
+        case VK_ESCAPE:
+            SendMessageA(hwnd, WM_CLOSE, 0, 0);
+            break;
+        case VK_PRIOR:  // Page Up: faster, down to 0 (the system then applies its minimum)
+            if (hostState.timerInterval != 0) hostState.timerInterval -= 1;
+            RestartTimer(hwnd);
+            break;
+        case VK_NEXT:  // Page Down: slower
+            hostState.timerInterval += 1;
+            RestartTimer(hwnd);
+            break;
+        default:
+            break;  // every other key does nothing, not even its default handling
+    }
+}
+
+void OnPaint(HWND hwnd) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd, &paint);
+    RenderFrame();
+    StretchDIBits(dc, 0, 0, frameBuffer.width, frameBuffer.height, 0, 0, frameBuffer.width,
+                  frameBuffer.height, frameBuffer.pixels, &hostState.bitmapInfo, DIB_RGB_COLORS,
+                  SRCCOPY);
+    AdvanceAngles();  // once per painted frame, never per tick
+    EndPaint(hwnd, &paint);
+}
+
+}  // namespace
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            return 1;
+        case WM_DESTROY:
+            KillTimer(hwnd, kFrameTimer);
+            PostQuitMessage(0);
+            return 0;
+        case WM_PAINT:
+            OnPaint(hwnd);
+            return 0;
+        case WM_TIMER:
+            // No erase: frames follow each other without a black flash.
+            InvalidateRect(hwnd, &hostState.invalidRect, FALSE);
+            return 0;
+        case WM_KEYDOWN:
+            OnKey(hwnd, wParam);
+            return 0;
+        default:
+            return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}

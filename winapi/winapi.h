@@ -1,0 +1,247 @@
+// winapi.h - the small subset of Win32 that the pavo host uses, implemented over SDL2.
+//
+// The host is written once against Win32 names. On Windows it includes <windows.h>; on Linux it
+// includes this header instead, and the same source runs natively. Everything here is our own
+// definition of the documented Win32 interface: names, values and record layouts as Win32 gives
+// them, behaviour as the host relies on it, and no more.
+//
+// What is here (one top-level window at a time, one thread):
+//   messages   GetMessageA, TranslateMessage, DispatchMessageA, SendMessageA, PostQuitMessage,
+//              DefWindowProcA
+//   windows    RegisterClassA, CreateWindowExA, DestroyWindow, ShowWindow, UpdateWindow
+//   timers     SetTimer, KillTimer (ticks as WM_TIMER; no timer callbacks)
+//   painting   InvalidateRect, BeginPaint, EndPaint, StretchDIBits (unscaled 24-bit BI_RGB only)
+//   resources  LoadIconA, CreateCursor, DestroyCursor, CreateSolidBrush, DeleteObject
+//   system     GetSystemMetrics (SM_CXSCREEN, SM_CYSCREEN), GetModuleHandleA, GlobalAlloc
+//              (GMEM_FIXED), GlobalFree, MessageBoxA (prints "caption: text" on stderr)
+//
+// Error convention: as Win32's. Calls that can fail return 0, FALSE or a null handle; nothing is
+// printed except by MessageBoxA. A call outside the subset's range (a second window, a scaled
+// StretchDIBits, a timer callback) fails the same way instead of doing something else.
+//
+// The program's entry point is WinMain, called by the layer's main.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// --- Basic types ------------------------------------------------------------------------------
+typedef int BOOL;
+typedef unsigned char BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef int32_t LONG;
+typedef unsigned int UINT;
+typedef uintptr_t UINT_PTR;
+typedef intptr_t LONG_PTR;
+typedef uintptr_t WPARAM;
+typedef intptr_t LPARAM;
+typedef intptr_t LRESULT;
+typedef DWORD COLORREF;
+typedef char* LPSTR;
+typedef const char* LPCSTR;
+typedef void* LPVOID;
+typedef const void* LPCVOID;
+typedef size_t SIZE_T;
+
+#define TRUE 1
+#define FALSE 0
+#define WINAPI
+#define CALLBACK
+#define APIENTRY
+
+// Handles are pointers to the layer's own records; the host only passes them back.
+struct WinapiInstance;
+struct WinapiWindow;
+struct WinapiDc;
+struct WinapiIcon;
+struct WinapiCursor;
+struct WinapiGdiObject;
+struct WinapiMenu;
+typedef WinapiInstance* HINSTANCE;
+typedef HINSTANCE HMODULE;
+typedef WinapiWindow* HWND;
+typedef WinapiDc* HDC;
+typedef WinapiIcon* HICON;
+typedef WinapiCursor* HCURSOR;
+typedef WinapiGdiObject* HGDIOBJ;
+typedef WinapiGdiObject* HBRUSH;
+typedef WinapiMenu* HMENU;
+typedef void* HGLOBAL;
+typedef unsigned short ATOM;
+
+typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
+
+// --- Records ----------------------------------------------------------------------------------
+struct POINT {
+    LONG x;
+    LONG y;
+};
+
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;   // exclusive
+    LONG bottom;  // exclusive
+};
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+
+struct WNDCLASSA {
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCSTR lpszMenuName;
+    LPCSTR lpszClassName;
+};
+
+struct PAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;  // TRUE when the background still needs erasing (WM_ERASEBKGND returned 0)
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+};
+
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;  // positive: rows bottom-up
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+
+struct RGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+};
+
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+
+// --- Constants --------------------------------------------------------------------------------
+#define WM_CREATE 0x0001
+#define WM_DESTROY 0x0002
+#define WM_PAINT 0x000F
+#define WM_CLOSE 0x0010
+#define WM_QUIT 0x0012
+#define WM_ERASEBKGND 0x0014
+#define WM_KEYDOWN 0x0100
+#define WM_SYSKEYDOWN 0x0104
+#define WM_TIMER 0x0113
+
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_PAUSE 0x13
+#define VK_CAPITAL 0x14
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_INSERT 0x2D
+#define VK_DELETE 0x2E
+#define VK_F1 0x70
+#define VK_F4 0x73
+#define VK_F10 0x79
+#define VK_F12 0x7B
+
+#define CS_VREDRAW 0x0001
+#define CS_HREDRAW 0x0002
+#define WS_POPUP 0x80000000u
+#define SW_SHOWNORMAL 1
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define GMEM_FIXED 0x0000
+#define BI_RGB 0
+#define DIB_RGB_COLORS 0
+#define SRCCOPY 0x00CC0020u
+#define MB_OK 0x00000000u
+#define MB_ICONERROR 0x00000010u
+#define IDOK 1
+
+#define MAKEINTRESOURCEA(id) (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(id)))
+#define IDI_APPLICATION MAKEINTRESOURCEA(32512)
+
+// --- Functions --------------------------------------------------------------------------------
+// The program's entry point, defined by the program and called by the layer's main.
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd);
+
+// Messages. GetMessageA ignores its filters (the host passes none) and blocks, asleep, until a
+// message is due, handing them out in Win32's order: posted messages, the quit message, input,
+// WM_PAINT while an invalid area exists, then WM_TIMER for a due timer. Returns 0 for WM_QUIT.
+BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
+BOOL TranslateMessage(const MSG* msg);  // no character messages are made: returns FALSE
+LRESULT DispatchMessageA(const MSG* msg);
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int exitCode);
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Windows.
+ATOM RegisterClassA(const WNDCLASSA* wndClass);
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     LPVOID param);
+BOOL DestroyWindow(HWND hwnd);
+BOOL ShowWindow(HWND hwnd, int showCmd);
+BOOL UpdateWindow(HWND hwnd);
+
+// Timers: intervals below 10 ms are raised to 10 ms; SetTimer with a live id restarts it.
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC timerFunc);
+BOOL KillTimer(HWND hwnd, UINT_PTR id);
+
+// Painting.
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
+int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info,
+                  UINT usage, DWORD rop);
+
+// Resources.
+HICON LoadIconA(HINSTANCE instance, LPCSTR iconName);
+HCURSOR CreateCursor(HINSTANCE instance, int xHotSpot, int yHotSpot, int width, int height,
+                     const void* andPlane, const void* xorPlane);
+BOOL DestroyCursor(HCURSOR cursor);
+HBRUSH CreateSolidBrush(COLORREF color);
+BOOL DeleteObject(HGDIOBJ object);
+
+// System.
+int GetSystemMetrics(int index);
+HMODULE GetModuleHandleA(LPCSTR moduleName);
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+HGLOBAL GlobalFree(HGLOBAL memory);
+int MessageBoxA(HWND hwnd, LPCSTR text, LPCSTR caption, UINT type);
