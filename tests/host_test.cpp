@@ -1,0 +1,108 @@
+// The window procedure on the Linux layer: the key state machine, ticks and painting.
+#include <vector>
+
+#include "geometry/hypercube.h"
+#include "host/host.h"
+#include "raster/raster.h"
+#include "render/render_frame.h"
+#include "tests/test_support.h"
+#include "tests/winapi_fixture.h"
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+class Host : public LayerFixture {
+protected:
+    void SetUp() override {
+        hostState = HostState{};
+        hostState.invalidRect = RECT{0, 0, kWidth, kHeight};
+        hostState.bitmapInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        hostState.bitmapInfo.bmiHeader.biWidth = kWidth;
+        hostState.bitmapInfo.bmiHeader.biHeight = kHeight;
+        hostState.bitmapInfo.bmiHeader.biPlanes = 1;
+        hostState.bitmapInfo.bmiHeader.biBitCount = 24;
+        ASSERT_NE(Open("PavoClass", WindowProc, kWidth, kHeight), nullptr);
+        ASSERT_NE(SetTimer(hwnd, kFrameTimer, kInitialIntervalMs, nullptr), 0u);
+    }
+    void Press(WPARAM key) { SendMessageA(hwnd, WM_KEYDOWN, key, 1); }
+    UINT TimerInterval() { return WinapiTimerInterval(hwnd, kFrameTimer); }  // 0: not running
+
+    RunFixture run{kWidth, kHeight};
+};
+
+TEST_F(Host, PauseStopsAndResumesTheTimer) {
+    Press(VK_PAUSE);
+    EXPECT_FALSE(hostState.animationRunning);
+    EXPECT_EQ(TimerInterval(), 0u);
+    Press(VK_PAUSE);
+    EXPECT_TRUE(hostState.animationRunning);
+    EXPECT_EQ(TimerInterval(), 20u);
+}
+
+TEST_F(Host, PageUpStopsAtZeroAndStillRestartsTheTimer) {
+    for (int i = 0; i < 25; ++i) Press(VK_PRIOR);
+    EXPECT_EQ(hostState.timerInterval, 0);
+    EXPECT_EQ(TimerInterval(), 10u) << "interval 0 is passed on; the system raises it";
+    KillTimer(hwnd, kFrameTimer);
+    Press(VK_PRIOR);
+    EXPECT_EQ(hostState.timerInterval, 0);
+    EXPECT_EQ(TimerInterval(), 10u);
+    Press(VK_NEXT);
+    EXPECT_EQ(hostState.timerInterval, 1);
+}
+
+// Page Down during a pause runs the animation again while the flag still says paused; the next
+// Pause sets the timer again and the flag, the one after stops it.
+TEST_F(Host, PageDownDuringPauseRunsWhileTheFlagStaysFalse) {
+    Press(VK_PAUSE);
+    Press(VK_NEXT);
+    EXPECT_EQ(hostState.timerInterval, 21);
+    EXPECT_EQ(TimerInterval(), 21u);
+    EXPECT_FALSE(hostState.animationRunning);
+    Press(VK_PAUSE);
+    EXPECT_EQ(TimerInterval(), 21u);
+    EXPECT_TRUE(hostState.animationRunning);
+    Press(VK_PAUSE);
+    EXPECT_EQ(TimerInterval(), 0u);
+    EXPECT_FALSE(hostState.animationRunning);
+}
+
+TEST_F(Host, OtherKeysDoNothing) {
+    for (WPARAM key : {WPARAM('A'), WPARAM(VK_SPACE), WPARAM(VK_F4), WPARAM(VK_RETURN), WPARAM(VK_MENU)}) {
+        Press(key);
+    }
+    EXPECT_TRUE(hostState.animationRunning);
+    EXPECT_EQ(hostState.timerInterval, 20);
+    EXPECT_EQ(TimerInterval(), 20u);
+    EXPECT_NE(WinapiSdlWindow(hwnd), nullptr);
+}
+
+TEST_F(Host, EscapeWhilePausedEndsTheLoopLikeWhileRunning) {
+    Press(VK_PAUSE);
+    Press(VK_ESCAPE);
+    EXPECT_EQ(WinapiSdlWindow(hwnd), nullptr);
+    EXPECT_EQ(RunLoop(), 0);
+}
+
+TEST_F(Host, ATickRepaintsTheWholeWindowWithOneFrameAndOneAdvance) {
+    SendMessageA(hwnd, WM_TIMER, kFrameTimer, 0);
+    MSG msg = {};
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    ASSERT_EQ(msg.message, unsigned(WM_PAINT));
+    DispatchMessageA(&msg);
+    EXPECT_EQ(hypercube.angle[1], kAngleStep[1]) << "one painted frame, one advance";
+
+    // The window shows frame 1, unscaled, top line of the screen = top row of the buffer.
+    std::vector<uint8_t> frame1 = run.pixels;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* p = &frame1[static_cast<size_t>((kHeight - 1 - y) * frameBuffer.rowLength + 3 * x)];
+            const uint32_t expected = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            ASSERT_EQ(ImagePixel(x, y), expected) << x << "," << y;
+        }
+    }
+}
+
+}  // namespace

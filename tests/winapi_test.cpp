@@ -1,0 +1,272 @@
+// The Linux Win32 layer on SDL's dummy driver: message order, timers, painting, the bitmap copy,
+// keys and the ways a window closes.
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include "tests/winapi_fixture.h"
+
+namespace {
+
+struct Received {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+std::vector<Received> received;
+RECT lastPaintRect = {};
+BOOL lastPaintErase = FALSE;
+const void* imageToPaint = nullptr;  // when set, WM_PAINT copies this image (imageInfo)
+BITMAPINFO imageInfo = {};
+
+// Records what it is sent; paints by copying imageToPaint, if any, to the window's top-left.
+LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    received.push_back({message, wParam, lParam});
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(hwnd, &paint);
+        lastPaintRect = paint.rcPaint;
+        lastPaintErase = paint.fErase;
+        if (imageToPaint != nullptr) {
+            const int w = imageInfo.bmiHeader.biWidth, h = imageInfo.bmiHeader.biHeight;
+            StretchDIBits(dc, 0, 0, w, h, 0, 0, w, h, imageToPaint, &imageInfo, DIB_RGB_COLORS,
+                          SRCCOPY);
+        }
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
+    if (message == WM_DESTROY) PostQuitMessage(3);
+    return message == WM_CREATE ? 0 : DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+BITMAPINFO Header24(int width, int height) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+class Layer : public LayerFixture {
+protected:
+    void SetUp() override {
+        received.clear();
+        imageToPaint = nullptr;
+        ASSERT_NE(Open("LayerTest", RecordingProc, 8, 6, brush), nullptr);
+    }
+    void TearDown() override {
+        LayerFixture::TearDown();
+        DeleteObject(brush);
+    }
+    MSG Next() {
+        MSG msg = {};
+        GetMessageA(&msg, nullptr, 0, 0);
+        return msg;
+    }
+    HBRUSH brush = CreateSolidBrush(0x000000FF);  // red, as COLORREF 0x00BBGGRR
+};
+
+TEST_F(Layer, HandsOutPostedThenInputThenPaintThenTimer) {
+    ShowWindow(hwnd, SW_SHOWNORMAL);  // leaves the window invalid
+    ASSERT_NE(SetTimer(hwnd, 5, 10, nullptr), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    PushKey(SDLK_PAUSE);
+    PostQuitMessage(9);
+
+    MSG msg = {};
+    EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, unsigned(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 9u);
+    msg = Next();
+    EXPECT_EQ(msg.message, unsigned(WM_KEYDOWN));
+    EXPECT_EQ(msg.wParam, unsigned(VK_PAUSE));
+    msg = Next();
+    EXPECT_EQ(msg.message, unsigned(WM_PAINT));
+    DispatchMessageA(&msg);  // validates
+    msg = Next();
+    EXPECT_EQ(msg.message, unsigned(WM_TIMER));
+    EXPECT_EQ(msg.wParam, 5u);
+    EXPECT_EQ(msg.hwnd, hwnd);
+}
+
+TEST_F(Layer, MissedTimerPeriodsCoalesceIntoOneTick) {
+    ASSERT_NE(SetTimer(hwnd, 1, 10, nullptr), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));  // a dozen periods
+    using Clock = std::chrono::steady_clock;
+    EXPECT_EQ(Next().message, unsigned(WM_TIMER));
+    const Clock::time_point first = Clock::now();
+    EXPECT_EQ(Next().message, unsigned(WM_TIMER));
+    // Queued ticks would come back to back; one pending tick means waiting for the next period.
+    EXPECT_GE(Clock::now() - first, std::chrono::milliseconds(4));
+}
+
+TEST_F(Layer, SetTimerRestartsRaisesShortIntervalsAndKillIsHarmlessTwice) {
+    ASSERT_EQ(SetTimer(hwnd, 768, 50, nullptr), 768u);
+    EXPECT_EQ(WinapiTimerInterval(hwnd, 768), 50u);
+    SetTimer(hwnd, 768, 21, nullptr);
+    EXPECT_EQ(WinapiTimerInterval(hwnd, 768), 21u);
+    SetTimer(hwnd, 768, 0, nullptr);
+    EXPECT_EQ(WinapiTimerInterval(hwnd, 768), 10u);
+    EXPECT_TRUE(KillTimer(hwnd, 768));
+    EXPECT_FALSE(KillTimer(hwnd, 768));
+    EXPECT_EQ(WinapiTimerInterval(hwnd, 768), 0u);
+    EXPECT_EQ(SetTimer(hwnd, 1, 10, [](HWND, UINT, UINT_PTR, DWORD) {}), 0u)
+        << "timer callbacks are not part of the subset and must fail, not be ignored";
+}
+
+TEST_F(Layer, FirstPaintErasesWithTheClassBrushThenPaintsOnlyTheInvalidArea) {
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);  // the first paint, sent at once
+    ASSERT_GE(received.size(), 3u);
+    EXPECT_EQ(received[received.size() - 2].message, unsigned(WM_PAINT));
+    EXPECT_EQ(received.back().message, unsigned(WM_ERASEBKGND)) << "sent from inside BeginPaint";
+    EXPECT_FALSE(lastPaintErase);  // the default handling erased it
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(ImagePixel(x, y), 0xFF0000u) << x << "," << y;
+    }
+
+    // An all-blue 8x6 image through a paint of a smaller invalid area, without erase.
+    std::vector<uint8_t> blue(24 * 6, 0);
+    for (int i = 0; i < 8 * 6; ++i) blue[static_cast<size_t>(i / 8 * 24 + i % 8 * 3)] = 0xFF;
+    imageToPaint = blue.data();
+    imageInfo = Header24(8, 6);
+    const RECT area = {2, 1, 5, 4};
+    InvalidateRect(hwnd, &area, FALSE);
+    MSG msg = Next();
+    ASSERT_EQ(msg.message, unsigned(WM_PAINT));
+    DispatchMessageA(&msg);
+    EXPECT_EQ(lastPaintRect.left, 2);
+    EXPECT_EQ(lastPaintRect.bottom, 4);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool inside = x >= 2 && x < 5 && y >= 1 && y < 4;
+            EXPECT_EQ(ImagePixel(x, y), inside ? 0x0000FFu : 0xFF0000u) << x << "," << y;
+        }
+    }
+    int erases = 0;
+    for (const Received& r : received) erases += r.message == WM_ERASEBKGND;
+    EXPECT_EQ(erases, 1) << "only the first paint asked for the background to be erased";
+}
+
+TEST_F(Layer, BitmapCopyKeepsOrientationAndChannels) {
+    // 3x2 bottom-up image, rows padded to 12 bytes. Bottom row: red, red, blue. Top row: blue,
+    // green, red. On screen the top row comes first.
+    const uint8_t image[24] = {
+        0, 0, 255, 0, 0, 255, 255, 0, 0, 0xEE, 0xEE, 0xEE,  // bottom row, then padding
+        255, 0, 0, 0, 255, 0, 0, 0, 255, 0xEE, 0xEE, 0xEE,  // top row
+    };
+    imageToPaint = image;
+    imageInfo = Header24(3, 2);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);
+    const uint32_t expectedTop[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+    const uint32_t expectedBottom[3] = {0xFF0000, 0xFF0000, 0x0000FF};
+    for (int x = 0; x < 3; ++x) {
+        EXPECT_EQ(ImagePixel(x, 0), expectedTop[x]) << x;
+        EXPECT_EQ(ImagePixel(x, 1), expectedBottom[x]) << x;
+    }
+    EXPECT_EQ(ImagePixel(3, 0), 0xFF0000u) << "nothing beyond the image's width";
+}
+
+TEST_F(Layer, WideImagesConvertExactlyInEveryColumn) {
+    // 13 columns: four-pixel steps plus a remainder, and rows whose padding must not leak in.
+    std::vector<uint8_t> image(40 * 2);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 37 + 11);
+    DestroyWindow(hwnd);
+    drainQuit();
+    ASSERT_NE(Open("LayerTest", RecordingProc, 13, 2, brush), nullptr);
+    imageToPaint = image.data();
+    imageInfo = Header24(13, 2);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 13; ++x) {
+            const uint8_t* p = &image[static_cast<size_t>((1 - y) * 40 + 3 * x)];
+            const uint32_t expected = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            EXPECT_EQ(ImagePixel(x, y), expected) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(Layer, RefusesBitmapFormsOutsideTheSubset) {
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd, &paint);
+    const uint8_t image[64] = {};
+    BITMAPINFO info = Header24(2, 2);
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 2, 2, 0, 0, 2, 2, image, &info, DIB_RGB_COLORS, SRCCOPY), 2);
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 2, 2, image, &info, DIB_RGB_COLORS, SRCCOPY), 0);
+    info.bmiHeader.biHeight = -2;
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 2, 2, 0, 0, 2, 2, image, &info, DIB_RGB_COLORS, SRCCOPY), 0);
+    info = Header24(2, 2);
+    info.bmiHeader.biBitCount = 32;
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 2, 2, 0, 0, 2, 2, image, &info, DIB_RGB_COLORS, SRCCOPY), 0);
+    EndPaint(hwnd, &paint);
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 2, 2, 0, 0, 2, 2, image, &info, DIB_RGB_COLORS, SRCCOPY), 0)
+        << "a DC is only good between BeginPaint and EndPaint";
+}
+
+TEST_F(Layer, KeysBecomeVirtualKeyCodes) {
+    const struct { SDL_Keycode key; Uint16 mod; UINT message; WPARAM code; } cases[] = {
+        {SDLK_PAUSE, KMOD_NONE, WM_KEYDOWN, 19},   {SDLK_ESCAPE, KMOD_NONE, WM_KEYDOWN, 27},
+        {SDLK_PAGEUP, KMOD_NONE, WM_KEYDOWN, 33},  {SDLK_PAGEDOWN, KMOD_NONE, WM_KEYDOWN, 34},
+        {SDLK_q, KMOD_NONE, WM_KEYDOWN, 'Q'},      {SDLK_7, KMOD_NONE, WM_KEYDOWN, '7'},
+        {SDLK_F5, KMOD_NONE, WM_KEYDOWN, 0x74},    {SDLK_q, KMOD_LALT, WM_SYSKEYDOWN, 'Q'},
+        {SDLK_F10, KMOD_NONE, WM_SYSKEYDOWN, 0x79},
+    };
+    for (const auto& c : cases) PushKey(c.key, c.mod);
+    PushKey(SDLK_PAGEDOWN, KMOD_NONE, true);
+    for (const auto& c : cases) {
+        const MSG msg = Next();
+        EXPECT_EQ(msg.message, c.message) << c.code;
+        EXPECT_EQ(msg.wParam, c.code);
+        EXPECT_EQ((msg.lParam >> 30) & 1, 0);
+    }
+    const MSG repeat = Next();
+    EXPECT_EQ(repeat.wParam, unsigned(VK_NEXT));
+    EXPECT_EQ((repeat.lParam >> 30) & 1, 1) << "auto-repeat is marked as Win32 marks it";
+}
+
+// Each way of closing goes WM_CLOSE -> default handling -> WM_DESTROY -> quit.
+TEST_F(Layer, WindowManagerCloseEndsTheLoop) {
+    PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    EXPECT_EQ(RunLoop(), 3);
+    EXPECT_EQ(WinapiSdlWindow(hwnd), nullptr);
+    EXPECT_EQ(received.back().message, unsigned(WM_DESTROY));
+}
+
+TEST_F(Layer, AltF4EndsTheLoopAndOtherAltKeysDoNot) {
+    PushKey(SDLK_x, KMOD_LALT);
+    PushKey(SDLK_F4, KMOD_RALT);
+    EXPECT_EQ(RunLoop(), 3);
+    std::vector<UINT> messages;
+    for (const Received& r : received) messages.push_back(r.message);
+    EXPECT_EQ(messages, (std::vector<UINT>{WM_CREATE, WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_CLOSE,
+                                           WM_DESTROY}));
+}
+
+TEST_F(Layer, TerminationSignalsCloseTheWindow) {
+    WinapiInstallSignalHandlers();
+    for (int signal : {SIGTERM, SIGINT}) {
+        received.clear();
+        std::raise(signal);
+        EXPECT_EQ(RunLoop(), 3) << signal;
+        ASSERT_EQ(received.size(), 2u);
+        EXPECT_EQ(received[0].message, unsigned(WM_CLOSE));
+        ASSERT_NE(Open("LayerTest", RecordingProc, 8, 6, brush), nullptr);
+    }
+}
+
+TEST_F(Layer, OneWindowAtATimeAndCreationCanBeRefused) {
+    EXPECT_EQ(CreateWindowExA(0, "LayerTest", "", WS_POPUP, 0, 0, 4, 4, nullptr, nullptr, nullptr,
+                              nullptr), nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 4, 4, nullptr, nullptr,
+                              nullptr, nullptr), nullptr);
+}
+
+}  // namespace
