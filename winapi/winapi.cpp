@@ -7,6 +7,7 @@
 
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -173,6 +174,21 @@ int FindDisplayFd(SDL_Window* sdlWindow) {
         return XConnectionNumber(info.info.x11.display);
     }
     return -1;
+}
+
+// The window class name doubles as the X window class, so the window can be found by it.
+void SetXWindowClass(SDL_Window* sdlWindow, const char* className) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XClassHint hint = {};
+    XClassHint old = {};
+    const bool hadHint = XGetClassHint(info.info.x11.display, info.info.x11.window, &old) != 0;
+    hint.res_name = hadHint && old.res_name ? old.res_name : const_cast<char*>(className);
+    hint.res_class = const_cast<char*>(className);
+    XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
+    if (old.res_name) XFree(old.res_name);
+    if (old.res_class) XFree(old.res_class);
 }
 
 // =============================================================================================
@@ -475,9 +491,6 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     if (windowClass == nullptr || window.alive || width <= 0 || height <= 0 || !StartVideo()) {
         return nullptr;
     }
-    // The class name doubles as the X window class, so the window can be found by it (SDL reads
-    // this from the environment; a value the user set stays).
-    setenv("SDL_VIDEO_X11_WMCLASS", windowClass->name, 0);
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if ((style & WS_POPUP) != 0) flags |= SDL_WINDOW_BORDERLESS;
     SDL_Window* sdlWindow = SDL_CreateWindow(windowName ? windowName : "", x, y, width, height, flags);
@@ -492,6 +505,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     window.height = height;
     window.alive = true;
     displayFd = FindDisplayFd(sdlWindow);
+    SetXWindowClass(sdlWindow, windowClass->name);
     if (window.cursor != nullptr && window.cursor->sdl != nullptr) SDL_SetCursor(window.cursor->sdl);
 
     if (SendMessageA(&window, WM_CREATE, 0, 0) == -1) {

@@ -1,0 +1,235 @@
+// x_session.cpp - see x_session.h.
+#include "tests/e2e/x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra,
+                                           const std::vector<std::string>& unset) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        bool drop = false;
+        for (const std::string& u : unset) drop = drop || u == name;
+        for (const std::string& e : extra) drop = drop || e.substr(0, e.find('=')) == name;
+        if (!drop) env.push_back(text);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+int errorFileCounter = 0;
+
+}  // namespace
+
+Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+            const std::vector<std::string>& unsetEnv) {
+    Child child;
+    child.errorsPath = "/tmp/pavo-e2e-" + std::to_string(getpid()) + "-" +
+                       std::to_string(++errorFileCounter) + ".err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, child.errorsPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> args = argv;
+    std::vector<std::string> env = MergedEnvironment(extraEnv, unsetEnv);
+    std::vector<char*> argPointers = Pointers(args);
+    std::vector<char*> envPointers = Pointers(env);
+    if (posix_spawnp(&child.pid, args[0].c_str(), &actions, nullptr, argPointers.data(),
+                     envPointers.data()) != 0) {
+        child.pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+int WaitForExit(Child& child, std::chrono::milliseconds timeout) {
+    if (child.pid <= 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(child.pid, &status, WNOHANG);
+        if (done == child.pid) {
+            child.pid = -1;
+            if (WIFEXITED(status)) return WEXITSTATUS(status);
+            return 128 + WTERMSIG(status);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void Stop(Child& child) {
+    if (child.pid <= 0) return;
+    kill(child.pid, SIGKILL);
+    WaitForExit(child, std::chrono::seconds(5));
+}
+
+std::string ReadErrors(const Child& child) {
+    std::ifstream in(child.errorsPath);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+    Child child = Spawn(argv, extraEnv);
+    const int status = WaitForExit(child, std::chrono::seconds(30));
+    std::remove(child.errorsPath.c_str());
+    return status;
+}
+
+bool StartXServer(XServer& server, int width, int height) {
+    int ready[2];
+    if (pipe(ready) != 0) return false;
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    // -displayfd makes Xvfb pick a free display and write its number once it accepts clients.
+    server.process = Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
+                            "-nolisten", "tcp", "-noreset"},
+                           {});
+    close(ready[1]);
+    char number[16] = {};
+    size_t got = 0;
+    while (got < sizeof number - 1) {
+        const ssize_t n = read(ready[0], number + got, sizeof number - 1 - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+        if (std::strchr(number, '\n') != nullptr) break;
+    }
+    close(ready[0]);
+    if (got == 0) {
+        Stop(server.process);
+        return false;
+    }
+    server.display = std::string(":").append(std::to_string(std::atoi(number)));
+    server.connection = XOpenDisplay(server.display.c_str());
+    server.width = width;
+    server.height = height;
+    return server.connection != nullptr;
+}
+
+void StopXServer(XServer& server) {
+    if (server.connection != nullptr) XCloseDisplay(server.connection);
+    server.connection = nullptr;
+    if (server.process.pid > 0) {
+        kill(server.process.pid, SIGTERM);
+        if (WaitForExit(server.process, std::chrono::seconds(5)) < 0) Stop(server.process);
+    }
+    std::remove(server.process.errorsPath.c_str());
+}
+
+Window WaitForWindow(XServer& server, const char* className, std::chrono::milliseconds timeout) {
+    Display* d = server.connection;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && found == 0; ++i) {
+                XClassHint hint = {};
+                if (!XGetClassHint(d, children[i], &hint)) continue;
+                XWindowAttributes attributes;
+                if (hint.res_class != nullptr && std::strcmp(hint.res_class, className) == 0 &&
+                    XGetWindowAttributes(d, children[i], &attributes) &&
+                    attributes.map_state == IsViewable) {
+                    found = children[i];
+                }
+                if (hint.res_name) XFree(hint.res_name);
+                if (hint.res_class) XFree(hint.res_class);
+            }
+            if (children) XFree(children);
+        }
+        if (found != 0) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+WindowGeometry GetGeometry(XServer& server, Window window) {
+    XWindowAttributes attributes;
+    WindowGeometry geometry;
+    if (XGetWindowAttributes(server.connection, window, &attributes)) {
+        Window child = 0;
+        XTranslateCoordinates(server.connection, window, DefaultRootWindow(server.connection), 0, 0,
+                              &geometry.x, &geometry.y, &child);
+        geometry.width = attributes.width;
+        geometry.height = attributes.height;
+    }
+    return geometry;
+}
+
+std::vector<uint8_t> Screenshot(XServer& server) {
+    Display* d = server.connection;
+    const int w = server.width, h = server.height;
+    XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (image == nullptr) return {};
+    const size_t rowLength = static_cast<size_t>((3 * w + 3) / 4 * 4);
+    std::vector<uint8_t> pixels(rowLength * static_cast<size_t>(h), 0);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* out = &pixels[rowLength * static_cast<size_t>(h - 1 - y)];
+        for (int x = 0; x < w; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);  // 0x00RRGGBB on a 24-bit screen
+            out[3 * x] = static_cast<uint8_t>(p);
+            out[3 * x + 1] = static_cast<uint8_t>(p >> 8);
+            out[3 * x + 2] = static_cast<uint8_t>(p >> 16);
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+bool PointerInvisibleAt(XServer& server, int x, int y) {
+    Display* d = server.connection;
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XFixesCursorImage* cursor = XFixesGetCursorImage(d);
+    if (cursor == nullptr) return false;
+    bool invisible = true;
+    for (int i = 0; i < cursor->width * cursor->height; ++i) {
+        if ((cursor->pixels[i] >> 24) != 0) invisible = false;  // any non-transparent pixel
+    }
+    XFree(cursor);
+    return invisible;
+}
+
+void SendWindowManagerClose(XServer& server, Window window) {
+    Display* d = server.connection;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &event);
+    XFlush(d);
+}

@@ -1,0 +1,76 @@
+// x_session.h - end-to-end plumbing: child processes, a private Xvfb server, and reading what
+// it shows (windows, screenshots, the pointer image).
+//
+// Error convention: functions that set something up return false (or -1) and the caller turns
+// that into a test failure; nothing here asserts on its own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+// --- Child processes -----------------------------------------------------------------------
+
+struct Child {
+    pid_t pid = -1;
+    std::string errorsPath;  // where its stderr goes
+};
+
+// Starts argv[0] (searched on PATH) with `extraEnv` ("NAME=value") added to the environment
+// and `unsetEnv` names removed; its stdout goes to /dev/null and its stderr to a fresh file.
+Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+            const std::vector<std::string>& unsetEnv = {});
+
+// Waits up to `timeout` for the child to end. Returns its exit status, 128 + signal if a signal
+// killed it, or -1 if it is still running.
+int WaitForExit(Child& child, std::chrono::milliseconds timeout);
+
+// Kills the child if it still runs and reaps it.
+void Stop(Child& child);
+
+std::string ReadErrors(const Child& child);
+
+// Runs a command to completion (for xdotool); returns its exit status.
+int RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv);
+
+// --- The X server -------------------------------------------------------------------------
+
+struct XServer {
+    Child process;
+    std::string display;  // ":N"
+    Display* connection = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// Starts Xvfb with one 24-bit screen of the given size on a free display number and connects.
+bool StartXServer(XServer& server, int width, int height);
+void StopXServer(XServer& server);
+
+// The top-level window whose WM_CLASS class is `className`, waiting up to `timeout` for it to be
+// mapped; 0 if none appears.
+Window WaitForWindow(XServer& server, const char* className, std::chrono::milliseconds timeout);
+
+struct WindowGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+WindowGeometry GetGeometry(XServer& server, Window window);
+
+// The whole screen in the frame buffer's layout: 24-bit blue-green-red, rows bottom-up, padded
+// to four bytes, so it compares byte for byte with a rendered frame.
+std::vector<uint8_t> Screenshot(XServer& server);
+
+// True when the pointer, moved to (x, y), shows no pixel at all.
+bool PointerInvisibleAt(XServer& server, int x, int y);
+
+// Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
+void SendWindowManagerClose(XServer& server, Window window);
