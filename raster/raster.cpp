@@ -1,5 +1,6 @@
 // raster.cpp - frame buffer, pixel writes and the line walk. See raster.h for the contract.
-#include "raster.h"
+#include "raster/raster.h"
+#include "raster/line_walk.h"
 
 #include <cstddef>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 FrameBuffer frameBuffer;
 DrawColor drawColor;
+uint64_t frameBufferEdits = 0;
 
 int64_t FrameRowLength(int64_t width) { return (3 * width + 3) / 4 * 4; }
 
@@ -19,11 +21,13 @@ bool FrameSizeSupported(int64_t width, int64_t height) {
 }
 
 void ClearFrame() {
+    ++frameBufferEdits;
     std::memset(frameBuffer.pixels, 0,
                 static_cast<size_t>(FrameByteCount(frameBuffer.width, frameBuffer.height)));
 }
 
 void PlotPixel(int32_t x, int32_t y) {
+    ++frameBufferEdits;
     // One unsigned compare per axis also rejects negative coordinates.
     if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(frameBuffer.width) ||
         static_cast<uint32_t>(y) >= static_cast<uint32_t>(frameBuffer.height)) {
@@ -82,9 +86,97 @@ StepRange VisibleSteps(int64_t start, int dir, uint64_t a, uint64_t n, int64_t s
 
 uint64_t StepsAt(uint64_t k, uint64_t a, uint64_t n) { return k * a == 0 ? 0 : (k * a - 1) / n; }
 
+// ---------------------------------------------------------------------------------------------
+// Writing the walk's pixels in runs
+//
+// Past its first iteration the walk moves the longer axis on every iteration, and the shorter
+// one when its accumulator e, raised by a, passes n (then e -= n). Stepping pixel by pixel puts
+// a data-dependent branch or a long dependency chain on every pixel. Instead the iterations are
+// taken a run at a time: with a at most half of n, runs of plain steps each end in one step on
+// both axes; with a over half of n, runs of steps on both axes each end in one plain step. In
+// either case, once in step, every run has one of two lengths, chosen by comparing e with a
+// constant, so no division is needed past the first run.
+// ---------------------------------------------------------------------------------------------
+
+struct Pen {
+    uint16_t blueGreen = 0;
+    uint8_t red = 0;
+};
+
+Pen MakePen(DrawColor color) {
+    return Pen{static_cast<uint16_t>(color.blue | color.green << 8), color.red};
+}
+
+inline void Put(uint8_t* pixel, const Pen& pen) {
+    std::memcpy(pixel, &pen.blueGreen, 2);
+    pixel[2] = pen.red;
+}
+
+// Writes `count` pixels, each `step` bytes on from the one before; returns the last.
+inline uint8_t* PutRun(uint8_t* pixel, ptrdiff_t step, uint64_t count, const Pen& pen) {
+    for (uint64_t i = 0; i < count; ++i) {
+        pixel += step;
+        Put(pixel, pen);
+    }
+    return pixel;
+}
+
+// Continues the walk for `iterations` more iterations from `pixel`, where the shorter axis's
+// accumulator holds e (0 < e <= n, or a = 0). Each iteration moves `majorStep`, plus
+// `minorStep` when the accumulator passes n.
+void WalkRuns(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t minorStep, uint64_t a, uint64_t n,
+              uint64_t e, uint64_t iterations, const Pen& pen) {
+    const ptrdiff_t bothSteps = majorStep + minorStep;
+    if (a == 0 || a == n) {  // a straight line: one kind of step throughout
+        PutRun(pixel, a == 0 ? majorStep : bothSteps, iterations, pen);
+        return;
+    }
+    if (2 * a <= n) {
+        // Plain steps while e + a <= n, then one step on both axes, after which 0 < e <= a.
+        // From there a run has q plain steps when e <= r and q - 1 otherwise (n = q*a + r).
+        const uint64_t q = n / a;
+        const uint64_t r = n % a;
+        uint64_t plain = (n - e) / a;
+        while (iterations > 0) {
+            if (plain >= iterations) {
+                PutRun(pixel, majorStep, iterations, pen);
+                return;
+            }
+            pixel = PutRun(pixel, majorStep, plain, pen);
+            pixel += bothSteps;
+            Put(pixel, pen);
+            iterations -= plain + 1;
+            e = e + (plain + 1) * a - n;
+            plain = e <= r ? q : q - 1;
+        }
+        return;
+    }
+    // Steps on both axes while e > b = n - a (each lowers e by b), then one plain step (e += a),
+    // after which e = a + d with 0 < d <= b. From there a run has q steps on both axes when
+    // d <= b - r and q + 1 otherwise (a = q*b + r).
+    const uint64_t b = n - a;
+    const uint64_t q = a / b;
+    const uint64_t r = a % b;
+    uint64_t both = (e - 1) / b;
+    while (iterations > 0) {
+        if (both >= iterations) {
+            PutRun(pixel, bothSteps, iterations, pen);
+            return;
+        }
+        pixel = PutRun(pixel, bothSteps, both, pen);
+        pixel += majorStep;
+        Put(pixel, pen);
+        iterations -= both + 1;
+        const uint64_t d = e - both * b;  // e before the plain step, now in (0, b]
+        e = d + a;
+        both = d <= b - r ? q : q + 1;
+    }
+}
+
+
 }  // namespace
 
-void DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+void WalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, DrawColor color) {
     const int64_t dx = static_cast<int64_t>(x1) - x0;
     const int64_t dy = static_cast<int64_t>(y1) - y0;
     const int sx = (dx > 0) - (dx < 0);
@@ -92,47 +184,36 @@ void DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const uint64_t ax = static_cast<uint64_t>(dx < 0 ? -dx : dx);
     const uint64_t ay = static_cast<uint64_t>(dy < 0 ? -dy : dy);
     const uint64_t n = ax > ay ? ax : ay;
-    if (n == 0) {
-        PlotPixel(x0, y0);
-        return;
-    }
 
-    const StepRange alongX = VisibleSteps(x0, sx, ax, n, frameBuffer.width);
-    const StepRange alongY = VisibleSteps(y0, sy, ay, n, frameBuffer.height);
+    StepRange alongX = VisibleSteps(x0, sx, ax, n, frameBuffer.width);
+    StepRange alongY = VisibleSteps(y0, sy, ay, n, frameBuffer.height);
     if (alongX.empty || alongY.empty) return;
-    const uint64_t first = alongX.first > alongY.first ? alongX.first : alongY.first;
+    uint64_t first = alongX.first > alongY.first ? alongX.first : alongY.first;
     const uint64_t last = alongX.last < alongY.last ? alongX.last : alongY.last;
     if (first > last) return;
+    // Iterations 0 and 1 write the same pixel: start at 1, after which the longer axis moves by
+    // one on every iteration and only the shorter one needs its accumulator.
+    if (first == 0 && last >= 1) first = 1;
 
-    // Resume the walk at iteration `first` with the accumulators it would hold there.
+    const bool xMajor = ax > ay;
+    const uint64_t minorExtent = xMajor ? ay : ax;
     const uint64_t stepsX = StepsAt(first, ax, n);
     const uint64_t stepsY = StepsAt(first, ay, n);
-    uint64_t ex = first * ax - n * stepsX;
-    uint64_t ey = first * ay - n * stepsY;
+    uint64_t minorError = first * minorExtent - n * (xMajor ? stepsY : stepsX);
     const int64_t x = x0 + sx * static_cast<int64_t>(stepsX);
     const int64_t y = y0 + sy * static_cast<int64_t>(stepsY);
 
     // Every pixel from here to `last` is on the buffer, so the loop needs no bounds test.
     const ptrdiff_t stepRight = 3 * sx;
     const ptrdiff_t stepUp = static_cast<ptrdiff_t>(frameBuffer.rowLength) * sy;
-    const DrawColor color = drawColor;
     uint8_t* pixel = frameBuffer.pixels + y * frameBuffer.rowLength + 3 * x;
-    pixel[0] = color.blue;
-    pixel[1] = color.green;
-    pixel[2] = color.red;
-    for (uint64_t k = first; k < last; ++k) {
-        ex += ax;
-        ey += ay;
-        if (ex > n) {
-            ex -= n;
-            pixel += stepRight;
-        }
-        if (ey > n) {
-            ey -= n;
-            pixel += stepUp;
-        }
-        pixel[0] = color.blue;
-        pixel[1] = color.green;
-        pixel[2] = color.red;
-    }
+    const Pen pen = MakePen(color);
+    Put(pixel, pen);
+    WalkRuns(pixel, xMajor ? stepRight : stepUp, xMajor ? stepUp : stepRight, minorExtent, n,
+             minorError, last - first, pen);
+}
+
+void DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    ++frameBufferEdits;
+    WalkLine(x0, y0, x1, y1, drawColor);
 }

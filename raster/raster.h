@@ -30,6 +30,11 @@ struct DrawColor {
 extern FrameBuffer frameBuffer;  // the one picture; see the ownership note above
 extern DrawColor drawColor;      // read by every pixel write; not passed to the drawing calls
 
+// Counts the calls below that wrote to the buffer. The frame renderer reads it to know whether
+// the buffer still holds only its own last frame; code that writes the pixel block directly
+// instead must call ClearFrame before the next RenderFrame.
+extern uint64_t frameBufferEdits;
+
 // Bytes per row of a buffer `width` pixels wide (3*width rounded up to a multiple of 4).
 int64_t FrameRowLength(int64_t width);
 

@@ -1,16 +1,72 @@
 // render_frame.cpp - see render_frame.h.
+//
+// The frame is defined by its steps: clear, then sixteen passes that each move one more vertex
+// and redraw every edge, then the mark. Done literally that walks each edge sixteen times. The
+// same pixels come from far less work, because
+//   - an edge (a, b) is drawn at only three positions during a frame: between both previous
+//     positions (passes 1 to a-1), between a's new and b's previous one (passes a to b-1), and
+//     between both new ones (passes b to 16); and the figure is one colour, so drawing each of
+//     those segments once writes the same pixels as drawing it in every pass;
+//   - when the buffer still holds this renderer's previous frame, clearing it means blackening
+//     only the segments that frame drew (the mark is redrawn on top anyway), not every byte.
+//     Segments the new frame draws again need no erasing, since they are written over.
+// Whenever it is not known that the buffer holds exactly the previous frame - the first frame,
+// another buffer, or any write through the raster calls since - the frame starts with a full
+// ClearFrame instead. The tests compare every frame with the literal steps byte for byte.
 #include "render_frame.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "geometry/hypercube.h"
+#include "raster/line_walk.h"
 #include "render/mark.h"
 
 namespace {
 
+struct Segment {
+    BufferPoint from;
+    BufferPoint to;
+};
+
+bool SameSegment(const Segment& a, const Segment& b) {
+    return a.from.x == b.from.x && a.from.y == b.from.y && a.to.x == b.to.x && a.to.y == b.to.y;
+}
+
+// The up to three segments of one edge in one frame, in drawing order.
+struct EdgeStrokes {
+    Segment segment[3];
+    int count = 0;
+};
+
+// What the last frame left in the buffer, and which buffer that was.
+struct StrokeHistory {
+    EdgeStrokes edges[kEdgeCapacity + 1];
+    int32_t edgeCount = 0;
+    FrameBuffer buffer;          // the buffer record as it was when the frame was drawn
+    uint64_t editsAfterFrame = 0;  // frameBufferEdits right after it
+    bool valid = false;
+};
+
+StrokeHistory history;
+
 uint8_t ColorChannel(double angle) {
     // Low eight bits of the rounded value, two's complement: the wrap is part of the look.
     return static_cast<uint8_t>(std::llrint(255.0 * std::cos(angle)));
+}
+
+bool HistoryMatchesBuffer() {
+    const FrameBuffer& then = history.buffer;
+    return history.valid && history.editsAfterFrame == frameBufferEdits &&
+           then.pixels == frameBuffer.pixels && then.width == frameBuffer.width &&
+           then.height == frameBuffer.height && then.rowLength == frameBuffer.rowLength;
+}
+
+bool DrawnAgain(const Segment& segment, const EdgeStrokes& now) {
+    for (int i = 0; i < now.count; ++i) {
+        if (SameSegment(segment, now.segment[i])) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -22,17 +78,54 @@ DrawColor FigureColor() {
 
 void RenderFrame() {
     drawColor = FigureColor();
-    ClearFrame();
+
+    BufferPoint before[kVertexCount + 1];
+    BufferPoint after[kVertexCount + 1];
+    for (int v = 1; v <= kVertexCount; ++v) before[v] = ProjectVertex(v);
     for (int v = 1; v <= kVertexCount; ++v) {
         TransformVertex(v);
-        for (int e = 1; e <= hypercube.edgeCount; ++e) {
-            const BufferPoint a = ProjectVertex(hypercube.edges[e].first);
-            const BufferPoint b = ProjectVertex(hypercube.edges[e].second);
-            DrawLine(a.x, a.y, b.x, b.y);
+        after[v] = ProjectVertex(v);
+    }
+
+    EdgeStrokes now[kEdgeCapacity + 1];
+    for (int e = 1; e <= hypercube.edgeCount; ++e) {
+        const int a = hypercube.edges[e].first;
+        const int b = hypercube.edges[e].second;
+        EdgeStrokes& strokes = now[e];
+        if (a > 1) strokes.segment[strokes.count++] = Segment{before[a], before[b]};  // passes 1..a-1
+        strokes.segment[strokes.count++] = Segment{after[a], before[b]};              // passes a..b-1
+        strokes.segment[strokes.count++] = Segment{after[a], after[b]};               // passes b..16
+    }
+
+    if (HistoryMatchesBuffer()) {
+        const DrawColor black = {0, 0, 0};
+        for (int e = 1; e <= history.edgeCount; ++e) {
+            const EdgeStrokes& old = history.edges[e];
+            const EdgeStrokes& current = e <= hypercube.edgeCount ? now[e] : EdgeStrokes{};
+            for (int i = 0; i < old.count; ++i) {
+                const Segment& s = old.segment[i];
+                if (!DrawnAgain(s, current)) WalkLine(s.from.x, s.from.y, s.to.x, s.to.y, black);
+            }
+        }
+    } else {
+        std::memset(frameBuffer.pixels, 0,
+                    static_cast<size_t>(FrameByteCount(frameBuffer.width, frameBuffer.height)));
+    }
+
+    for (int e = 1; e <= hypercube.edgeCount; ++e) {
+        for (int i = 0; i < now[e].count; ++i) {
+            const Segment& s = now[e].segment[i];
+            WalkLine(s.from.x, s.from.y, s.to.x, s.to.y, drawColor);
         }
     }
     drawColor = kMarkColor;
     for (const MarkSegment& segment : kMarkSegments) {
-        DrawLine(segment.x0, segment.y0, segment.x1, segment.y1);
+        WalkLine(segment.x0, segment.y0, segment.x1, segment.y1, drawColor);
     }
+
+    for (int e = 1; e <= hypercube.edgeCount; ++e) history.edges[e] = now[e];
+    history.edgeCount = hypercube.edgeCount;
+    history.buffer = frameBuffer;
+    history.editsAfterFrame = frameBufferEdits;
+    history.valid = true;
 }

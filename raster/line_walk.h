@@ -1,0 +1,12 @@
+// line_walk.h - the line walk for the frame renderer's own use.
+//
+// WalkLine writes exactly the pixels DrawLine writes, in the given colour instead of drawColor,
+// and without counting as an outside edit of the buffer (see frameBufferEdits): it is how the
+// renderer draws and erases strokes it keeps track of itself.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/raster.h"
+
+void WalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, DrawColor color);
