@@ -1,19 +1,17 @@
-// render_bench - what a frame costs, against the floor of clearing the same buffer once.
-//
-// For each screen size it times RenderFrame with its AdvanceAngles, and one memset of a buffer
-// of the same size, in the same run, and prints the ratio of the two. Ratios, not absolute
-// times, are what compare across machines.
+// render_bench.cpp - what a frame costs: against one memset of the same buffer (the floor of a
+// full clear), and against the frame's defining steps done literally; and what a line far
+// larger than the screen costs against one that just crosses it.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ratios.h"
 #include "geometry/hypercube.h"
 #include "raster/raster.h"
 #include "render/render_frame.h"
+#include "tests/reference_model.h"
 
 namespace {
 
@@ -28,17 +26,33 @@ std::string SizeName(const Size& size) {
     return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-void BenchRenderFrame(benchmark::State& state, Size size) {
-    std::vector<uint8_t> pixels(static_cast<size_t>(FrameByteCount(size.width, size.height)));
+// Points the core at a fresh width x height buffer and starts the animation.
+void StartRun(std::vector<uint8_t>& pixels, Size size) {
+    pixels.assign(static_cast<size_t>(FrameByteCount(size.width, size.height)), 0);
     screenSize = ScreenSize{size.width, size.height};
     frameBuffer = FrameBuffer{size.width, size.height,
                               static_cast<int32_t>(FrameRowLength(size.width)), pixels.data()};
     InitHypercube(size.width);
+}
+
+void BenchRenderFrame(benchmark::State& state, Size size) {
+    std::vector<uint8_t> pixels;
+    StartRun(pixels, size);
     for (auto _ : state) {
         RenderFrame();
         AdvanceAngles();
         benchmark::DoNotOptimize(pixels.data());
         benchmark::ClobberMemory();
+    }
+}
+
+void BenchLiteralSteps(benchmark::State& state, Size size) {
+    InitHypercube(size.width);
+    ReferenceRun run = MakeReferenceRun(size.width, size.height);
+    for (auto _ : state) {
+        ReferenceRender(run);
+        ReferenceAdvance(run);
+        benchmark::DoNotOptimize(run.canvas.pixels.data());
     }
 }
 
@@ -51,46 +65,41 @@ void BenchMemset(benchmark::State& state, Size size) {
     }
 }
 
-// Prints as usual and keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> nanoseconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                nanoseconds[run.benchmark_name()] =
-                    run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+void BenchLine(benchmark::State& state, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    std::vector<uint8_t> pixels;
+    StartRun(pixels, Size{1024, 768});
+    drawColor = DrawColor{255, 255, 255};
+    for (auto _ : state) {
+        DrawLine(x0, y0, x1, y1);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
     }
-};
+}
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    for (const Size& size : kSizes) {
-        benchmark::RegisterBenchmark(("RenderFrame/" + SizeName(size)).c_str(), BenchRenderFrame,
-                                     size)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("Memset/" + SizeName(size)).c_str(), BenchMemset, size)
-            ->Unit(benchmark::kMicrosecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\nRenderFrame (with its advance) against one memset of the same buffer:\n");
+void Register() {
     for (const Size& size : kSizes) {
         const std::string name = SizeName(size);
-        const auto render = reporter.nanoseconds.find("RenderFrame/" + name);
-        const auto clear = reporter.nanoseconds.find("Memset/" + name);
-        if (render == reporter.nanoseconds.end() || clear == reporter.nanoseconds.end()) continue;
-        std::printf("  %-10s render %9.1f us  memset %9.1f us  ratio %6.2f\n", name.c_str(),
-                    render->second / 1000.0, clear->second / 1000.0,
-                    render->second / clear->second);
+        benchmark::RegisterBenchmark(("RenderFrame/" + name).c_str(), BenchRenderFrame, size)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("Memset/" + name).c_str(), BenchMemset, size)
+            ->Unit(benchmark::kMicrosecond);
+        AddRatio("RenderFrame / memset, " + name, "RenderFrame/" + name, "Memset/" + name,
+                 size.width == 3840 ? "<= 0.25" : size.width == 1920 ? "<= 0.5" : "-");
     }
-    benchmark::Shutdown();
-    return 0;
+    const Size hd = {1920, 1080};
+    benchmark::RegisterBenchmark("LiteralSteps/1920x1080", BenchLiteralSteps, hd)
+        ->Unit(benchmark::kMicrosecond);
+    AddRatio("RenderFrame / literal steps, 1920x1080", "RenderFrame/1920x1080",
+             "LiteralSteps/1920x1080", "<= 0.1");
+
+    benchmark::RegisterBenchmark("DrawLine/far-apart", BenchLine, -1000000000, 5, 1000000000, 6)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("DrawLine/across-1024", BenchLine, 0, 5, 1024, 6)
+        ->Unit(benchmark::kMicrosecond);
+    AddRatio("DrawLine (-1e9,5)-(1e9,6) / (0,5)-(1024,6)", "DrawLine/far-apart",
+             "DrawLine/across-1024", "about 1");
 }
+
+BenchRegistration registration(Register);
+
+}  // namespace

@@ -11,6 +11,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
 #include <new>
 
 // =============================================================================================
@@ -43,8 +47,9 @@ struct WinapiGdiObject {
 
 struct WinapiDc {
     HWND window = nullptr;
-    RECT clip = {0, 0, 0, 0};  // drawing through this DC lands only inside clip
-    bool painting = false;     // between BeginPaint and EndPaint
+    RECT clip = {0, 0, 0, 0};   // drawing through this DC lands only inside clip
+    RECT dirty = {0, 0, 0, 0};  // what drawing through it has changed: all EndPaint presents
+    bool painting = false;      // between BeginPaint and EndPaint
 };
 
 struct WinapiWindow {
@@ -60,6 +65,11 @@ struct WinapiWindow {
     bool invalid = false;
     bool eraseInvalid = false;
     RECT invalidRect = {0, 0, 0, 0};
+    // The 24-bit pixels last copied to each row of the window image, rows top-down, and whether
+    // a row's shadow is known to match the image: the bitmap copy writes only what changed.
+    std::vector<uint8_t> shadow;
+    std::vector<uint8_t> shadowRowValid;
+    std::vector<uint8_t> shadowBlockLit;  // per row, per 64 pixels: not all black in the shadow
 };
 
 namespace {
@@ -249,6 +259,8 @@ void TranslateKey(const SDL_KeyboardEvent& key) {
 }
 
 void PresentWholeWindow();
+void MarkDirty(WinapiDc& dc, const RECT& r);
+void ForgetShadowRows(int top, int bottom);
 
 void TranslateWindowEvent(const SDL_WindowEvent& event) {
     if (!window.alive || event.windowID != SDL_GetWindowID(window.sdl)) return;
@@ -261,6 +273,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             window.width = event.data1;
             window.height = event.data2;
+            ForgetShadowRows(0, static_cast<int>(window.shadowRowValid.size()));
             InvalidateRect(&window, nullptr, TRUE);
             break;
         case SDL_WINDOWEVENT_CLOSE:  // the window manager's close button or request
@@ -410,6 +423,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             const COLORREF c = window.background->color;  // 0x00BBGGRR
             SDL_FillRect(surface, &area,
                          SDL_MapRGB(surface->format, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+            MarkDirty(*dc, r);
+            ForgetShadowRows(r.top, r.bottom);
             return 1;
         }
         case WM_SYSKEYDOWN:
@@ -573,8 +588,45 @@ void PresentRect(const RECT& r) {
 
 void PresentWholeWindow() { PresentRect(RECT{0, 0, window.width, window.height}); }
 
+constexpr int kShadowGroup = 16;                // pixels compared at a time
+constexpr int kShadowBlock = 4 * kShadowGroup;  // pixels first tested for black at a time
+
+int64_t ShadowBlocksPerRow() { return window.width / kShadowBlock; }
+
+// Sizes the shadow to the window once (and again only if the window's size changes).
+bool ReadyShadow() {
+    const size_t bytes = size_t(window.width) * size_t(window.height) * 3;
+    if (window.shadow.size() != bytes) {
+        window.shadow.assign(bytes, 0);
+        window.shadowRowValid.assign(static_cast<size_t>(window.height), 0);
+        window.shadowBlockLit.assign(static_cast<size_t>(ShadowBlocksPerRow() * window.height), 0);
+    }
+    return true;
+}
+
+// Something other than the bitmap copy wrote these rows of the window image.
+void ForgetShadowRows(int top, int bottom) {
+    for (int y = top; y < bottom && y < static_cast<int>(window.shadowRowValid.size()); ++y) {
+        if (y >= 0) window.shadowRowValid[static_cast<size_t>(y)] = 0;
+    }
+}
+
+// Widens the DC's changed area to take in r.
+void MarkDirty(WinapiDc& dc, const RECT& r) {
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    RECT& d = dc.dirty;
+    if (d.left >= d.right || d.top >= d.bottom) {
+        d = r;
+        return;
+    }
+    if (r.left < d.left) d.left = r.left;
+    if (r.top < d.top) d.top = r.top;
+    if (r.right > d.right) d.right = r.right;
+    if (r.bottom > d.bottom) d.bottom = r.bottom;
+}
+
 // One row of 24-bit blue-green-red pixels to 32-bit 0x00RRGGBB words, four pixels per step from
-// three little-endian words. The last pixel is done bytewise so no byte past the row is read.
+// three little-endian words; the last pixels go bytewise so no byte past the row is read.
 void ConvertRowToXrgb(uint32_t* out, const uint8_t* in, int count, uint32_t alpha) {
     int i = 0;
     for (; i + 4 < count; i += 4, in += 12) {
@@ -589,6 +641,94 @@ void ConvertRowToXrgb(uint32_t* out, const uint8_t* in, int count, uint32_t alph
     }
     for (; i < count; ++i, in += 3) {
         out[i] = (uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16) | alpha;
+    }
+}
+
+// Comparing 48-byte groups (16 pixels each), 16 bytes at a time where SSE2 exists: this is the
+// scan over the whole image on every frame.
+#if defined(__SSE2__)
+__m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+bool AllZero(__m128i bits) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
+}
+
+bool SameGroups(const uint8_t* a, const uint8_t* b, int groups) {
+    __m128i difference = _mm_setzero_si128();
+    for (int i = 0; i < 3 * groups; ++i) {
+        difference = _mm_or_si128(difference, _mm_xor_si128(Load16(a + 16 * i), Load16(b + 16 * i)));
+    }
+    return AllZero(difference);
+}
+
+bool BlackGroups(const uint8_t* a, int groups) {
+    __m128i bits = _mm_setzero_si128();
+    for (int i = 0; i < 3 * groups; ++i) bits = _mm_or_si128(bits, Load16(a + 16 * i));
+    return AllZero(bits);
+}
+#else
+bool SameGroups(const uint8_t* a, const uint8_t* b, int groups) {
+    return std::memcmp(a, b, static_cast<size_t>(groups) * 48) == 0;
+}
+
+bool BlackGroups(const uint8_t* a, int groups) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 6 * groups; ++i) {
+        uint64_t word;
+        std::memcpy(&word, a + 8 * i, 8);
+        bits |= word;
+    }
+    return bits == 0;
+}
+#endif
+
+// Copies one full row of the image to the window image through the shadow: the 24-bit pixels
+// the window image was last given in that row. Most of a frame is
+// black, and what is black now and was black before needs nothing, so each block of 64 pixels
+// is first tested for black in the source alone (the shadow remembers which blocks were);
+// only the other blocks are compared with the shadow, 16 pixels at a time, and only groups that
+// differ are converted. Returns the span of pixels that changed, [first, last).
+struct Span {
+    int first = 0;
+    int last = 0;
+};
+
+Span CopyChangedBlocks(uint32_t* out, uint8_t* shadow, uint8_t* blockLit, const uint8_t* in,
+                       int count, uint32_t alpha) {
+    Span changed = {count, 0};
+    const auto copyGroup = [&](int start, int pixels) {
+        ConvertRowToXrgb(out + start, in + start * 3, pixels, alpha);
+        std::memcpy(shadow + start * 3, in + start * 3, static_cast<size_t>(pixels) * 3);
+        if (start < changed.first) changed.first = start;
+        changed.last = start + pixels;
+    };
+    int start = 0;
+    for (int block = 0; start + kShadowBlock <= count; start += kShadowBlock, ++block) {
+        const bool lit = !BlackGroups(in + start * 3, 4);
+        if (!lit && !blockLit[block]) continue;
+        blockLit[block] = lit;
+        if (SameGroups(in + start * 3, shadow + start * 3, 4)) continue;
+        for (int group = start; group < start + kShadowBlock; group += kShadowGroup) {
+            if (!SameGroups(in + group * 3, shadow + group * 3, 1)) copyGroup(group, kShadowGroup);
+        }
+    }
+    for (; start < count; start += kShadowGroup) {  // the row's last pixels, under one block
+        const int pixels = count - start < kShadowGroup ? count - start : kShadowGroup;
+        if (std::memcmp(in + start * 3, shadow + start * 3, static_cast<size_t>(pixels) * 3) != 0) {
+            copyGroup(start, pixels);
+        }
+    }
+    if (changed.last == 0) changed.first = 0;
+    return changed;
+}
+
+// A row written whole: converts everything and makes the row's shadow and block marks true.
+void CopyWholeRow(uint32_t* out, uint8_t* shadow, uint8_t* blockLit, const uint8_t* in, int count,
+                  uint32_t alpha) {
+    ConvertRowToXrgb(out, in, count, alpha);
+    std::memcpy(shadow, in, static_cast<size_t>(count) * 3);
+    for (int block = 0; (block + 1) * kShadowBlock <= count; ++block) {
+        blockLit[block] = !BlackGroups(in + block * kShadowBlock * 3, 4);
     }
 }
 
@@ -626,6 +766,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     std::memset(paint, 0, sizeof *paint);
     paintDc.window = hwnd;
     paintDc.clip = window.invalid ? window.invalidRect : RECT{0, 0, 0, 0};
+    paintDc.dirty = RECT{0, 0, 0, 0};
     paintDc.painting = true;
     const bool erase = window.eraseInvalid;
     window.invalid = false;  // the area is valid again once painting begins
@@ -641,7 +782,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
     if (paint == nullptr || paint->hdc != &paintDc || !paintDc.painting) return FALSE;
     paintDc.painting = false;
-    if (hwnd == &window) PresentRect(paintDc.clip);
+    RECT changed = paintDc.dirty;
+    if (hwnd == &window && IntersectRect(changed, paintDc.clip)) PresentRect(changed);
     return TRUE;
 }
 
@@ -669,7 +811,8 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     }
     const SDL_PixelFormat* format = surface->format;
     const bool xrgb = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000u &&
-                      format->Gmask == 0xFF00u && format->Bmask == 0xFFu;
+                      format->Gmask == 0xFF00u && format->Bmask == 0xFFu &&
+                      surface->w == window.width && surface->h == window.height && ReadyShadow();
     const uint8_t* image = static_cast<const uint8_t*>(bits);
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     for (int y = target.top; y < target.bottom; ++y) {
@@ -684,10 +827,30 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         const uint8_t* in = image + sourceRow * rowLength + (sourceX + skip) * 3;
         uint8_t* out = static_cast<uint8_t*>(surface->pixels) + int64_t(y) * surface->pitch +
                        (target.left + skip) * format->BytesPerPixel;
-        if (xrgb) {
-            ConvertRowToXrgb(reinterpret_cast<uint32_t*>(out), in, static_cast<int>(usable), format->Amask);
-        } else {
-            ConvertRowGeneric(out, in, static_cast<int>(usable), format);
+        const int left = target.left + static_cast<int>(skip);
+        const int pixels = static_cast<int>(usable);
+        if (!xrgb) {
+            ConvertRowGeneric(out, in, pixels, format);
+            MarkDirty(paintDc, RECT{left, y, left + pixels, y + 1});
+            continue;
+        }
+        uint32_t* outPixels = reinterpret_cast<uint32_t*>(out);
+        uint8_t* shadowRow = window.shadow.data() + (int64_t(y) * window.width + left) * 3;
+        const bool wholeRow = left == 0 && pixels == window.width;
+        uint8_t* blockLit = window.shadowBlockLit.data() + int64_t(y) * ShadowBlocksPerRow();
+        uint8_t& rowValid = window.shadowRowValid[static_cast<size_t>(y)];
+        if (wholeRow && rowValid) {
+            const Span changed = CopyChangedBlocks(outPixels, shadowRow, blockLit, in, pixels,
+                                                   format->Amask);
+            MarkDirty(paintDc, RECT{changed.first, y, changed.last, y + 1});
+        } else if (wholeRow) {
+            CopyWholeRow(outPixels, shadowRow, blockLit, in, pixels, format->Amask);
+            rowValid = 1;
+            MarkDirty(paintDc, RECT{0, y, pixels, y + 1});
+        } else {  // part of a row: the shadow of the rest is unknown from here on
+            ConvertRowToXrgb(outPixels, in, pixels, format->Amask);
+            rowValid = 0;
+            MarkDirty(paintDc, RECT{left, y, left + pixels, y + 1});
         }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);

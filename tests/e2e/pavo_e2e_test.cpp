@@ -99,6 +99,8 @@ struct ScreenCase {
     int height;
 };
 
+void PrintTo(const ScreenCase& size, std::ostream* out) { *out << size.width << "x" << size.height; }
+
 class PavoOnScreen : public PavoProgram, public testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(PavoOnScreen, CoversTheScreenShowsExactFramesAndHidesThePointer) {

@@ -1,0 +1,108 @@
+// present_bench.cpp - the bitmap copy to the window image (StretchDIBits of consecutive frames at
+// 1920x1080, as the program does them) against a memcpy of the window image's bytes. Runs on
+// SDL's dummy video driver, so only the copy is timed, not a display.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bench/ratios.h"
+#include "geometry/hypercube.h"
+#include "raster/raster.h"
+#include "render/render_frame.h"
+#include "winapi/winapi_sdl.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// The window and the frame buffer with the animation under way, made once.
+struct PresentSetup {
+    HWND hwnd = nullptr;
+    BITMAPINFO info = {};
+    std::vector<uint8_t> pixels;
+};
+
+PresentSetup& Setup() {
+    static PresentSetup setup = [] {
+        PresentSetup s;
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = PlainProc;
+        wc.lpszClassName = "PresentBench";
+        RegisterClassA(&wc);
+        s.hwnd = CreateWindowExA(0, "PresentBench", "", WS_POPUP, 0, 0, kWidth, kHeight, nullptr,
+                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+        s.info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        s.info.bmiHeader.biWidth = kWidth;
+        s.info.bmiHeader.biHeight = kHeight;
+        s.info.bmiHeader.biPlanes = 1;
+        s.info.bmiHeader.biBitCount = 24;
+        s.info.bmiHeader.biCompression = BI_RGB;
+
+        s.pixels.assign(static_cast<size_t>(FrameByteCount(kWidth, kHeight)), 0);
+        return s;
+    }();
+    return setup;
+}
+
+void BenchStretchDIBits(benchmark::State& state) {
+    PresentSetup& s = Setup();
+    if (s.hwnd == nullptr) {
+        state.SkipWithError("no window on SDL's dummy driver");
+        return;
+    }
+    screenSize = ScreenSize{kWidth, kHeight};
+    frameBuffer = FrameBuffer{kWidth, kHeight, static_cast<int32_t>(FrameRowLength(kWidth)),
+                              s.pixels.data()};
+    InitHypercube(kWidth);
+    for (int i = 0; i < 100; ++i) AdvanceAngles();  // past the first frames' strokes to the centre
+    InvalidateRect(s.hwnd, nullptr, FALSE);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(s.hwnd, &paint);
+    for (auto _ : state) {
+        state.PauseTiming();  // each copy shows the next frame, as in the program
+        RenderFrame();
+        AdvanceAngles();
+        state.ResumeTiming();
+        StretchDIBits(dc, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, s.pixels.data(), &s.info,
+                      DIB_RGB_COLORS, SRCCOPY);
+        benchmark::ClobberMemory();
+    }
+    EndPaint(s.hwnd, &paint);
+    state.counters["ns/pixel"] = benchmark::Counter(
+        static_cast<double>(kWidth) * kHeight, benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
+}
+
+void BenchMemcpyWindowImage(benchmark::State& state) {
+    PresentSetup& s = Setup();
+    SDL_Surface* surface = s.hwnd ? SDL_GetWindowSurface(WinapiSdlWindow(s.hwnd)) : nullptr;
+    const size_t bytes = surface ? static_cast<size_t>(surface->pitch) * kHeight : size_t(kWidth) * 4 * kHeight;
+    std::vector<uint8_t> source(bytes, 1);
+    std::vector<uint8_t> target(bytes, 0);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+}
+
+void Register() {
+    benchmark::RegisterBenchmark("StretchDIBits/1920x1080", BenchStretchDIBits)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("MemcpyWindowImage/1920x1080", BenchMemcpyWindowImage)
+        ->Unit(benchmark::kMicrosecond);
+    AddRatio("StretchDIBits / memcpy of the window image", "StretchDIBits/1920x1080",
+             "MemcpyWindowImage/1920x1080", "<= 1.0");
+}
+
+BenchRegistration registration(Register);
+
+}  // namespace
