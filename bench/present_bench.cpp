@@ -1,6 +1,7 @@
 // present_bench.cpp - the bitmap copy to the window image (StretchDIBits of consecutive frames at
-// 1920x1080, as the program does them) against a memcpy of the window image's bytes. Runs on
-// SDL's dummy video driver, so only the copy is timed, not a display.
+// 1920x1080) against a memcpy of the window image's bytes: once as the program does it, copying
+// the area each frame changed, and once copying every frame whole. Runs on SDL's dummy video
+// driver, so only the copy is timed, not a display.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -53,7 +54,7 @@ PresentSetup& Setup() {
     return setup;
 }
 
-void BenchStretchDIBits(benchmark::State& state) {
+void BenchStretchDIBits(benchmark::State& state, bool changedAreaOnly) {
     PresentSetup& s = Setup();
     if (s.hwnd == nullptr) {
         state.SkipWithError("no window on SDL's dummy driver");
@@ -71,9 +72,11 @@ void BenchStretchDIBits(benchmark::State& state) {
         state.PauseTiming();  // each copy shows the next frame, as in the program
         RenderFrame();
         AdvanceAngles();
+        const FrameArea a = changedAreaOnly ? ChangedArea() : FrameArea{0, 0, kWidth, kHeight};
         state.ResumeTiming();
-        StretchDIBits(dc, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, s.pixels.data(), &s.info,
-                      DIB_RGB_COLORS, SRCCOPY);
+        const int w = a.right - a.left, h = a.top - a.bottom;
+        StretchDIBits(dc, a.left, kHeight - a.top, w, h, a.left, a.bottom, w, h, s.pixels.data(),
+                      &s.info, DIB_RGB_COLORS, SRCCOPY);
         benchmark::ClobberMemory();
     }
     EndPaint(s.hwnd, &paint);
@@ -95,12 +98,16 @@ void BenchMemcpyWindowImage(benchmark::State& state) {
 }
 
 void Register() {
-    benchmark::RegisterBenchmark("StretchDIBits/1920x1080", BenchStretchDIBits)
+    benchmark::RegisterBenchmark("StretchDIBits/changed-area/1920x1080", BenchStretchDIBits, true)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("StretchDIBits/whole-frame/1920x1080", BenchStretchDIBits, false)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("MemcpyWindowImage/1920x1080", BenchMemcpyWindowImage)
         ->Unit(benchmark::kMicrosecond);
-    AddRatio("StretchDIBits / memcpy of the window image", "StretchDIBits/1920x1080",
-             "MemcpyWindowImage/1920x1080", "<= 1.0");
+    AddRatio("StretchDIBits (changed area) / memcpy of window image",
+             "StretchDIBits/changed-area/1920x1080", "MemcpyWindowImage/1920x1080", "<= 1.0");
+    AddRatio("StretchDIBits (whole frame) / memcpy of window image",
+             "StretchDIBits/whole-frame/1920x1080", "MemcpyWindowImage/1920x1080", "-");
 }
 
 BenchRegistration registration(Register);

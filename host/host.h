@@ -18,6 +18,10 @@ struct HostState {
     int32_t timerInterval = kInitialIntervalMs;  // milliseconds, used as an unsigned count
     bool animationRunning = true;
     RECT invalidRect = {0, 0, 0, 0};  // the area each tick repaints: the whole window
+    // True while the whole window shows the frame buffer as the last paint left it, so that a
+    // paint need copy only what its frame changed. An erased background or a partial paint
+    // makes it false, and the next paint copies everything.
+    bool windowShowsLastFrame = false;
 };
 
 extern HostState hostState;

@@ -42,13 +42,27 @@ void OnKey(HWND hwnd, WPARAM key) {
     }
 }
 
+bool CoversWindow(const RECT& r) {
+    return r.left <= 0 && r.top <= 0 && r.right >= frameBuffer.width && r.bottom >= frameBuffer.height;
+}
+
+// One frame: composed into the buffer, then copied to the window. When the window already shows
+// the previous frame only the area this frame changed is copied; the picture is the same.
 void OnPaint(HWND hwnd) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(hwnd, &paint);
     RenderFrame();
-    StretchDIBits(dc, 0, 0, frameBuffer.width, frameBuffer.height, 0, 0, frameBuffer.width,
-                  frameBuffer.height, frameBuffer.pixels, &hostState.bitmapInfo, DIB_RGB_COLORS,
-                  SRCCOPY);
+    const int32_t width = frameBuffer.width;
+    const int32_t height = frameBuffer.height;
+    FrameArea copy = {0, 0, width, height};
+    if (hostState.windowShowsLastFrame && CoversWindow(paint.rcPaint)) copy = ChangedArea();
+    if (copy.right > copy.left && copy.top > copy.bottom) {
+        // Destination rows count from the top of the window; the source's from the bottom.
+        StretchDIBits(dc, copy.left, height - copy.top, copy.right - copy.left, copy.top - copy.bottom,
+                      copy.left, copy.bottom, copy.right - copy.left, copy.top - copy.bottom,
+                      frameBuffer.pixels, &hostState.bitmapInfo, DIB_RGB_COLORS, SRCCOPY);
+    }
+    hostState.windowShowsLastFrame = CoversWindow(paint.rcPaint);
     AdvanceAngles();  // once per painted frame, never per tick
     EndPaint(hwnd, &paint);
 }
@@ -63,6 +77,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             KillTimer(hwnd, kFrameTimer);
             PostQuitMessage(0);
             return 0;
+        case WM_ERASEBKGND:
+            hostState.windowShowsLastFrame = false;  // the background now covers the picture
+            return DefWindowProcA(hwnd, message, wParam, lParam);
         case WM_PAINT:
             OnPaint(hwnd);
             return 0;

@@ -16,6 +16,7 @@
 #include "render_frame.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "geometry/hypercube.h"
@@ -49,6 +50,28 @@ struct StrokeHistory {
 };
 
 StrokeHistory history;
+FrameArea changedArea;
+
+// Widens `area` to take in the segment's pixels, which lie within its end points' box.
+void Include(FrameArea& area, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t left = x0 < x1 ? x0 : x1;
+    const int32_t right = (x0 < x1 ? x1 : x0);
+    const int32_t bottom = y0 < y1 ? y0 : y1;
+    const int32_t top = (y0 < y1 ? y1 : y0);
+    if (left < area.left) area.left = left;
+    if (bottom < area.bottom) area.bottom = bottom;
+    if (right >= area.right) area.right = right == INT32_MAX ? right : right + 1;
+    if (top >= area.top) area.top = top == INT32_MAX ? top : top + 1;
+}
+
+FrameArea ClipToBuffer(FrameArea area) {
+    if (area.left < 0) area.left = 0;
+    if (area.bottom < 0) area.bottom = 0;
+    if (area.right > frameBuffer.width) area.right = frameBuffer.width;
+    if (area.top > frameBuffer.height) area.top = frameBuffer.height;
+    if (area.left >= area.right || area.bottom >= area.top) return FrameArea{};
+    return area;
+}
 
 uint8_t ColorChannel(double angle) {
     // Low eight bits of the rounded value, two's complement: the wrap is part of the look.
@@ -76,6 +99,8 @@ DrawColor FigureColor() {
                      ColorChannel(hypercube.angle[3])};
 }
 
+FrameArea ChangedArea() { return changedArea; }
+
 void RenderFrame() {
     drawColor = FigureColor();
 
@@ -97,6 +122,7 @@ void RenderFrame() {
         strokes.segment[strokes.count++] = Segment{after[a], after[b]};               // passes b..16
     }
 
+    FrameArea area = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     if (HistoryMatchesBuffer()) {
         const DrawColor black = {0, 0, 0};
         for (int e = 1; e <= history.edgeCount; ++e) {
@@ -104,24 +130,37 @@ void RenderFrame() {
             const EdgeStrokes& current = e <= hypercube.edgeCount ? now[e] : EdgeStrokes{};
             for (int i = 0; i < old.count; ++i) {
                 const Segment& s = old.segment[i];
-                if (!DrawnAgain(s, current)) WalkLine(s.from.x, s.from.y, s.to.x, s.to.y, black);
+                if (DrawnAgain(s, current)) continue;
+                WalkLine(s.from.x, s.from.y, s.to.x, s.to.y, black);
+                Include(area, s.from.x, s.from.y, s.to.x, s.to.y);
             }
         }
     } else {
         std::memset(frameBuffer.pixels, 0,
                     static_cast<size_t>(FrameByteCount(frameBuffer.width, frameBuffer.height)));
+        area = FrameArea{0, 0, frameBuffer.width, frameBuffer.height};
     }
 
     for (int e = 1; e <= hypercube.edgeCount; ++e) {
         for (int i = 0; i < now[e].count; ++i) {
             const Segment& s = now[e].segment[i];
             WalkLine(s.from.x, s.from.y, s.to.x, s.to.y, drawColor);
+            Include(area, s.from.x, s.from.y, s.to.x, s.to.y);
         }
     }
     drawColor = kMarkColor;
     for (const MarkSegment& segment : kMarkSegments) {
         WalkLine(segment.x0, segment.y0, segment.x1, segment.y1, drawColor);
     }
+    // The mark rewrites its own pixels unchanged unless a stroke of this frame or the last one
+    // crossed its corner.
+    FrameArea mark = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const MarkSegment& s : kMarkSegments) Include(mark, s.x0, s.y0, s.x1, s.y1);
+    if (area.left < mark.right && mark.left < area.right && area.bottom < mark.top &&
+        mark.bottom < area.top) {
+        Include(area, mark.left, mark.bottom, mark.right - 1, mark.top - 1);
+    }
+    changedArea = ClipToBuffer(area);
 
     for (int e = 1; e <= hypercube.edgeCount; ++e) history.edges[e] = now[e];
     history.edgeCount = hypercube.edgeCount;

@@ -9,6 +9,8 @@
 // RenderFrame, show the buffer, AdvanceAngles.
 #pragma once
 
+#include <cstdint>
+
 #include "raster/raster.h"
 
 // The figure colour for the current angles: round(255 * cos(angle k)) modulo 256 for blue (k = 1),
@@ -17,3 +19,17 @@ DrawColor FigureColor();
 
 // Composes the frame for the current angles. Does not advance them.
 void RenderFrame();
+
+// A rectangle of buffer coordinates: columns [left, right), rows [bottom, top).
+struct FrameArea {
+    int32_t left = 0;
+    int32_t bottom = 0;
+    int32_t right = 0;
+    int32_t top = 0;
+};
+
+// Where the last RenderFrame may have changed the buffer: outside this area every pixel is what
+// it was before that call. The whole buffer when the frame began with a full clear. Lets a
+// caller that shows the buffer copy only this area when the screen already shows the frame
+// before.
+FrameArea ChangedArea();

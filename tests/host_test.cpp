@@ -86,6 +86,26 @@ TEST_F(Host, EscapeWhilePausedEndsTheLoopLikeWhileRunning) {
     EXPECT_EQ(RunLoop(), 0);
 }
 
+// Paints copy only what each frame changed; the window must still show every frame exactly,
+// also across an erased background in the middle.
+TEST_F(Host, EveryPaintLeavesTheWindowShowingExactlyTheFrame) {
+    for (int frame = 1; frame <= 120; ++frame) {
+        if (frame == 50) InvalidateRect(hwnd, nullptr, TRUE);
+        SendMessageA(hwnd, WM_TIMER, kFrameTimer, 0);
+        MSG msg = {};
+        ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+        ASSERT_EQ(msg.message, unsigned(WM_PAINT));
+        DispatchMessageA(&msg);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const uint8_t* p = &run.pixels[static_cast<size_t>((kHeight - 1 - y) * frameBuffer.rowLength + 3 * x)];
+                const uint32_t expected = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                ASSERT_EQ(ImagePixel(x, y), expected) << "frame " << frame << " pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(Host, ATickRepaintsTheWholeWindowWithOneFrameAndOneAdvance) {
     SendMessageA(hwnd, WM_TIMER, kFrameTimer, 0);
     MSG msg = {};

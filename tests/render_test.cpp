@@ -1,7 +1,10 @@
 // Whole frames: against the figures of the first frames, the literal steps, and the mark.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "geometry/hypercube.h"
 #include "render/mark.h"
@@ -105,6 +108,33 @@ TEST(RenderFrame, OnlyBlackTheFigureColourAndTheMarkColourAppear) {
                 << "frame " << frame << " pixel " << p.first << "," << p.second;
         }
         AdvanceAngles();
+    }
+}
+
+// Outside the area the renderer reports as changed, every pixel is what it was before.
+TEST(RenderFrame, ChangedAreaHoldsEveryChangedPixel) {
+    for (const auto& size : {std::pair{640, 480}, std::pair{200, 100}, std::pair{1920, 1080}}) {
+        RunFixture run(size.first, size.second);
+        std::vector<uint8_t> before = run.pixels;
+        int partial = 0;
+        for (int frame = 1; frame <= 300; ++frame) {
+            RenderFrame();
+            const FrameArea area = ChangedArea();
+            partial += area.right - area.left < size.first || area.top - area.bottom < size.second;
+            for (int32_t y = 0; y < size.second; ++y) {
+                for (int32_t x = 0; x < size.first; ++x) {
+                    if (x >= area.left && x < area.right && y >= area.bottom && y < area.top) continue;
+                    const size_t at = static_cast<size_t>(y * frameBuffer.rowLength + 3 * x);
+                    ASSERT_TRUE(std::equal(&before[at], &before[at] + 3, &run.pixels[at]))
+                        << size.first << "x" << size.second << " frame " << frame << " pixel " << x << "," << y;
+                }
+            }
+            before = run.pixels;
+            AdvanceAngles();
+        }
+        if (size.first >= 640) {
+            EXPECT_GT(partial, 250) << "the area should rarely be everything";
+        }
     }
 }
 

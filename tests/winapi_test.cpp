@@ -193,6 +193,54 @@ TEST_F(Layer, WideImagesConvertExactlyInEveryColumn) {
     }
 }
 
+// The copy skips what it has already shown; whatever the order of images and sub-rectangles, the
+// window image must end up exactly as a plain copy would leave it.
+TEST_F(Layer, RepeatedCopiesOfChangingImagesAndSubRectanglesStayExact) {
+    constexpr int kW = 203, kH = 7;  // several 64-pixel blocks and a ragged end
+    constexpr int kRow = (kW * 3 + 3) / 4 * 4;
+    DestroyWindow(hwnd);
+    drainQuit();
+    ASSERT_NE(Open("LayerTest", RecordingProc, kW, kH, brush), nullptr);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);
+    std::vector<uint32_t> expected(size_t(kW) * kH, 0xFF0000u);  // erased red
+    std::vector<uint8_t> image(size_t(kRow) * kH);
+    BITMAPINFO info = Header24(kW, kH);
+    uint32_t seed = 7;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 200; ++round) {
+        // Mostly black images with a few lit pixels that move, as frames are.
+        std::fill(image.begin(), image.end(), 0);
+        for (int i = 0; i < 12; ++i) {
+            const size_t at = size_t(next() % kH) * kRow + (next() % kW) * 3;
+            image[at] = uint8_t(next());
+            image[at + 2] = uint8_t(next() | 1);
+        }
+        RECT r = {0, 0, kW, kH};
+        if (round % 3 == 1) r = RECT{int(next() % kW), int(next() % kH), kW, kH};
+        if (round % 3 == 2) r = RECT{int(next() % 70), 1, int(70 + next() % 130), kH - 1};
+        InvalidateRect(hwnd, nullptr, FALSE);
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(hwnd, &paint);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        ASSERT_EQ(StretchDIBits(dc, r.left, r.top, w, h, r.left, kH - r.bottom, w, h, image.data(),
+                                &info, DIB_RGB_COLORS, SRCCOPY), h);
+        EndPaint(hwnd, &paint);
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                const uint8_t* p = &image[size_t(kH - 1 - y) * kRow + 3 * size_t(x)];
+                expected[size_t(y) * kW + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            }
+        }
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                ASSERT_EQ(ImagePixel(x, y), expected[size_t(y) * kW + x])
+                    << "round " << round << " pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(Layer, RefusesBitmapFormsOutsideTheSubset) {
     ShowWindow(hwnd, SW_SHOWNORMAL);
     PAINTSTRUCT paint;

@@ -65,11 +65,9 @@ struct WinapiWindow {
     bool invalid = false;
     bool eraseInvalid = false;
     RECT invalidRect = {0, 0, 0, 0};
-    // The 24-bit pixels last copied to each row of the window image, rows top-down, and whether
-    // a row's shadow is known to match the image: the bitmap copy writes only what changed.
-    std::vector<uint8_t> shadow;
-    std::vector<uint8_t> shadowRowValid;
-    std::vector<uint8_t> shadowBlockLit;  // per row, per 64 pixels: not all black in the shadow
+    // Per row of the window image, per 64 pixels: 0 only when that block is known to be black.
+    // Lets the bitmap copy pass over what is black in the image and in the source alike.
+    std::vector<uint8_t> blockMayBeLit;
 };
 
 namespace {
@@ -260,7 +258,7 @@ void TranslateKey(const SDL_KeyboardEvent& key) {
 
 void PresentWholeWindow();
 void MarkDirty(WinapiDc& dc, const RECT& r);
-void ForgetShadowRows(int top, int bottom);
+void ForgetBlackBlocks(int top, int bottom);
 
 void TranslateWindowEvent(const SDL_WindowEvent& event) {
     if (!window.alive || event.windowID != SDL_GetWindowID(window.sdl)) return;
@@ -273,7 +271,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             window.width = event.data1;
             window.height = event.data2;
-            ForgetShadowRows(0, static_cast<int>(window.shadowRowValid.size()));
+            ForgetBlackBlocks(0, window.height);
             InvalidateRect(&window, nullptr, TRUE);
             break;
         case SDL_WINDOWEVENT_CLOSE:  // the window manager's close button or request
@@ -424,7 +422,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             SDL_FillRect(surface, &area,
                          SDL_MapRGB(surface->format, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
             MarkDirty(*dc, r);
-            ForgetShadowRows(r.top, r.bottom);
+            ForgetBlackBlocks(r.top, r.bottom);
             return 1;
         }
         case WM_SYSKEYDOWN:
@@ -588,26 +586,25 @@ void PresentRect(const RECT& r) {
 
 void PresentWholeWindow() { PresentRect(RECT{0, 0, window.width, window.height}); }
 
-constexpr int kShadowGroup = 16;                // pixels compared at a time
-constexpr int kShadowBlock = 4 * kShadowGroup;  // pixels first tested for black at a time
+constexpr int kGroup = 16;          // pixels compared at a time
+constexpr int kBlock = 4 * kGroup;  // pixels first tested for black at a time
 
-int64_t ShadowBlocksPerRow() { return window.width / kShadowBlock; }
+int64_t BlocksPerRow() { return window.width / kBlock; }
 
-// Sizes the shadow to the window once (and again only if the window's size changes).
-bool ReadyShadow() {
-    const size_t bytes = size_t(window.width) * size_t(window.height) * 3;
-    if (window.shadow.size() != bytes) {
-        window.shadow.assign(bytes, 0);
-        window.shadowRowValid.assign(static_cast<size_t>(window.height), 0);
-        window.shadowBlockLit.assign(static_cast<size_t>(ShadowBlocksPerRow() * window.height), 0);
-    }
+// Sizes the block marks to the window once (and again only if the window's size changes).
+bool ReadyBlockMarks() {
+    const size_t count = static_cast<size_t>(BlocksPerRow() * window.height);
+    if (window.blockMayBeLit.size() != count) window.blockMayBeLit.assign(count, 1);
     return true;
 }
 
 // Something other than the bitmap copy wrote these rows of the window image.
-void ForgetShadowRows(int top, int bottom) {
-    for (int y = top; y < bottom && y < static_cast<int>(window.shadowRowValid.size()); ++y) {
-        if (y >= 0) window.shadowRowValid[static_cast<size_t>(y)] = 0;
+void ForgetBlackBlocks(int top, int bottom) {
+    if (top < 0) top = 0;
+    if (bottom > window.height) bottom = window.height;
+    const int64_t perRow = BlocksPerRow();
+    for (int y = top; y < bottom && static_cast<size_t>((y + 1) * perRow) <= window.blockMayBeLit.size(); ++y) {
+        std::memset(window.blockMayBeLit.data() + y * perRow, 1, static_cast<size_t>(perRow));
     }
 }
 
@@ -625,11 +622,11 @@ void MarkDirty(WinapiDc& dc, const RECT& r) {
     if (r.bottom > d.bottom) d.bottom = r.bottom;
 }
 
-// One row of 24-bit blue-green-red pixels to 32-bit 0x00RRGGBB words, four pixels per step from
-// three little-endian words; the last pixels go bytewise so no byte past the row is read.
+// One row of 24-bit blue-green-red pixels to 32-bit 0x00RRGGBB words, four pixels (exactly
+// three little-endian words) per step, the last few bytewise.
 void ConvertRowToXrgb(uint32_t* out, const uint8_t* in, int count, uint32_t alpha) {
     int i = 0;
-    for (; i + 4 < count; i += 4, in += 12) {
+    for (; i + 4 <= count; i += 4, in += 12) {
         uint32_t w0, w1, w2;
         std::memcpy(&w0, in, 4);
         std::memcpy(&w1, in + 4, 4);
@@ -644,92 +641,97 @@ void ConvertRowToXrgb(uint32_t* out, const uint8_t* in, int count, uint32_t alph
     }
 }
 
-// Comparing 48-byte groups (16 pixels each), 16 bytes at a time where SSE2 exists: this is the
-// scan over the whole image on every frame.
+// The whole image is looked at on every frame, so the tests below go 16 bytes at a time where
+// SSE2 exists.
 #if defined(__SSE2__)
-__m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+__m128i Load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
 bool AllZero(__m128i bits) {
     return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
 }
 
-bool SameGroups(const uint8_t* a, const uint8_t* b, int groups) {
+// True when the `bytes` (a multiple of 16) at p are all zero: black pixels.
+bool Black(const uint8_t* p, int bytes) {
+    __m128i bits = _mm_setzero_si128();
+    for (int i = 0; i < bytes; i += 16) bits = _mm_or_si128(bits, Load16(p + i));
+    return AllZero(bits);
+}
+
+// True when the 16 pixels at a and b are the same.
+bool SameGroup(const uint32_t* a, const uint32_t* b) {
     __m128i difference = _mm_setzero_si128();
-    for (int i = 0; i < 3 * groups; ++i) {
-        difference = _mm_or_si128(difference, _mm_xor_si128(Load16(a + 16 * i), Load16(b + 16 * i)));
+    for (int i = 0; i < kGroup; i += 4) {
+        difference = _mm_or_si128(difference, _mm_xor_si128(Load16(a + i), Load16(b + i)));
     }
     return AllZero(difference);
 }
-
-bool BlackGroups(const uint8_t* a, int groups) {
-    __m128i bits = _mm_setzero_si128();
-    for (int i = 0; i < 3 * groups; ++i) bits = _mm_or_si128(bits, Load16(a + 16 * i));
-    return AllZero(bits);
-}
 #else
-bool SameGroups(const uint8_t* a, const uint8_t* b, int groups) {
-    return std::memcmp(a, b, static_cast<size_t>(groups) * 48) == 0;
-}
-
-bool BlackGroups(const uint8_t* a, int groups) {
+bool Black(const uint8_t* p, int bytes) {
     uint64_t bits = 0;
-    for (int i = 0; i < 6 * groups; ++i) {
+    for (int i = 0; i < bytes; i += 8) {
         uint64_t word;
-        std::memcpy(&word, a + 8 * i, 8);
+        std::memcpy(&word, p + i, 8);
         bits |= word;
     }
     return bits == 0;
 }
+
+bool SameGroup(const uint32_t* a, const uint32_t* b) { return std::memcmp(a, b, kGroup * 4) == 0; }
 #endif
 
-// Copies one full row of the image to the window image through the shadow: the 24-bit pixels
-// the window image was last given in that row. Most of a frame is
-// black, and what is black now and was black before needs nothing, so each block of 64 pixels
-// is first tested for black in the source alone (the shadow remembers which blocks were);
-// only the other blocks are compared with the shadow, 16 pixels at a time, and only groups that
-// differ are converted. Returns the span of pixels that changed, [first, last).
+// Copies columns [left, right) of one row to the window image, writing only what differs. Most
+// of a frame is black and stays black, so each block of 64 pixels (on a grid fixed to the row)
+// is first tested for black in the source; where it is, and the image's block is known black
+// too, nothing more is read. Elsewhere the source is converted 16 pixels at a time and written
+// only where the image differs: reading the image costs less than writing it, and what changed
+// is all that needs showing. `source` is the source row from column 0. Returns the columns that
+// changed, [first, last).
 struct Span {
     int first = 0;
     int last = 0;
 };
 
-Span CopyChangedBlocks(uint32_t* out, uint8_t* shadow, uint8_t* blockLit, const uint8_t* in,
-                       int count, uint32_t alpha) {
-    Span changed = {count, 0};
-    const auto copyGroup = [&](int start, int pixels) {
-        ConvertRowToXrgb(out + start, in + start * 3, pixels, alpha);
-        std::memcpy(shadow + start * 3, in + start * 3, static_cast<size_t>(pixels) * 3);
-        if (start < changed.first) changed.first = start;
-        changed.last = start + pixels;
+Span CopyRow(uint32_t* image, uint8_t* blockMayBeLit, const uint8_t* source, int left, int right,
+             uint32_t alpha) {
+    Span changed = {right, left};
+    uint32_t converted[kGroup];
+    const auto copyGroup = [&](int x, int pixels) {
+        ConvertRowToXrgb(converted, source + x * 3, pixels, alpha);
+        const bool same = pixels == kGroup
+                              ? SameGroup(converted, image + x)
+                              : std::memcmp(converted, image + x, static_cast<size_t>(pixels) * 4) == 0;
+        if (same) return;
+        std::memcpy(image + x, converted, static_cast<size_t>(pixels) * 4);
+        if (x < changed.first) changed.first = x;
+        changed.last = x + pixels;
     };
-    int start = 0;
-    for (int block = 0; start + kShadowBlock <= count; start += kShadowBlock, ++block) {
-        const bool lit = !BlackGroups(in + start * 3, 4);
-        if (!lit && !blockLit[block]) continue;
-        blockLit[block] = lit;
-        if (SameGroups(in + start * 3, shadow + start * 3, 4)) continue;
-        for (int group = start; group < start + kShadowBlock; group += kShadowGroup) {
-            if (!SameGroups(in + group * 3, shadow + group * 3, 1)) copyGroup(group, kShadowGroup);
+    // Groups outside whole blocks; the blocks they touch may be lit from now on.
+    const auto groupsBetween = [&](int from, int to) {
+        for (int x = from; x < to; x += kGroup) {
+            const int pixels = to - x < kGroup ? to - x : kGroup;
+            copyGroup(x, pixels);
+            for (int block : {x / kBlock, (x + pixels - 1) / kBlock}) {
+                if (block < BlocksPerRow()) blockMayBeLit[block] = 1;
+            }
         }
-    }
-    for (; start < count; start += kShadowGroup) {  // the row's last pixels, under one block
-        const int pixels = count - start < kShadowGroup ? count - start : kShadowGroup;
-        if (std::memcmp(in + start * 3, shadow + start * 3, static_cast<size_t>(pixels) * 3) != 0) {
-            copyGroup(start, pixels);
+    };
+    const int firstBlock = (left + kBlock - 1) / kBlock;
+    const int endBlock = right / kBlock;
+    if (firstBlock >= endBlock) {
+        groupsBetween(left, right);
+    } else {
+        groupsBetween(left, firstBlock * kBlock);
+        for (int block = firstBlock; block < endBlock; ++block) {
+            const int x = block * kBlock;
+            const bool lit = !Black(source + x * 3, kBlock * 3);
+            if (!lit && !blockMayBeLit[block]) continue;
+            for (int group = x; group < x + kBlock; group += kGroup) copyGroup(group, kGroup);
+            blockMayBeLit[block] = lit;  // the image's block now holds the source's
         }
+        groupsBetween(endBlock * kBlock, right);
     }
-    if (changed.last == 0) changed.first = 0;
+    if (changed.first >= changed.last) changed = Span{left, left};
     return changed;
-}
-
-// A row written whole: converts everything and makes the row's shadow and block marks true.
-void CopyWholeRow(uint32_t* out, uint8_t* shadow, uint8_t* blockLit, const uint8_t* in, int count,
-                  uint32_t alpha) {
-    ConvertRowToXrgb(out, in, count, alpha);
-    std::memcpy(shadow, in, static_cast<size_t>(count) * 3);
-    for (int block = 0; (block + 1) * kShadowBlock <= count; ++block) {
-        blockLit[block] = !BlackGroups(in + block * kShadowBlock * 3, 4);
-    }
 }
 
 // Any other surface format: slow, exact, and not expected on a true-colour display.
@@ -812,7 +814,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     const SDL_PixelFormat* format = surface->format;
     const bool xrgb = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000u &&
                       format->Gmask == 0xFF00u && format->Bmask == 0xFFu &&
-                      surface->w == window.width && surface->h == window.height && ReadyShadow();
+                      surface->w == window.width && surface->h == window.height && ReadyBlockMarks();
     const uint8_t* image = static_cast<const uint8_t*>(bits);
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     for (int y = target.top; y < target.bottom; ++y) {
@@ -834,24 +836,12 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
             MarkDirty(paintDc, RECT{left, y, left + pixels, y + 1});
             continue;
         }
-        uint32_t* outPixels = reinterpret_cast<uint32_t*>(out);
-        uint8_t* shadowRow = window.shadow.data() + (int64_t(y) * window.width + left) * 3;
-        const bool wholeRow = left == 0 && pixels == window.width;
-        uint8_t* blockLit = window.shadowBlockLit.data() + int64_t(y) * ShadowBlocksPerRow();
-        uint8_t& rowValid = window.shadowRowValid[static_cast<size_t>(y)];
-        if (wholeRow && rowValid) {
-            const Span changed = CopyChangedBlocks(outPixels, shadowRow, blockLit, in, pixels,
-                                                   format->Amask);
-            MarkDirty(paintDc, RECT{changed.first, y, changed.last, y + 1});
-        } else if (wholeRow) {
-            CopyWholeRow(outPixels, shadowRow, blockLit, in, pixels, format->Amask);
-            rowValid = 1;
-            MarkDirty(paintDc, RECT{0, y, pixels, y + 1});
-        } else {  // part of a row: the shadow of the rest is unknown from here on
-            ConvertRowToXrgb(outPixels, in, pixels, format->Amask);
-            rowValid = 0;
-            MarkDirty(paintDc, RECT{left, y, left + pixels, y + 1});
-        }
+        uint32_t* imageRow = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                         int64_t(y) * surface->pitch);
+        uint8_t* marks = window.blockMayBeLit.data() + int64_t(y) * BlocksPerRow();
+        const Span changed = CopyRow(imageRow, marks, in - int64_t(left) * 3, left, left + pixels,
+                                     format->Amask);
+        MarkDirty(paintDc, RECT{changed.first, y, changed.last, y + 1});
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return srcHeight;

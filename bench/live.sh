@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# live.sh [PAVO] - what the running program costs, measured from outside with public tools.
+#
+# Starts its own Xvfb (1920x1080, 24-bit), runs pavo in it and prints:
+#   - the time from starting the process to its window being on screen
+#   - CPU used per second of wall time while animating and while paused (/proc/PID/schedstat,
+#     which counts nanoseconds), and the wake-ups while paused (context switches)
+#   - resident memory after start and at the end, against the frame buffer's size
+#   - heap allocations made while animating, under valgrind (when installed): 0 means nothing
+#     is allocated per frame
+# It needs Xvfb and xdotool; run it on an otherwise quiet machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+PAVO=${1:-build/release/pavo}
+WIDTH=1920
+HEIGHT=1080
+SECONDS_EACH=${LIVE_SECONDS:-10}
+export DBUS_SESSION_BUS_ADDRESS=disabled:
+unset SDL_VIDEODRIVER
+
+[ -x "$PAVO" ] || { echo "live.sh: no program at $PAVO (build it first)" >&2; exit 2; }
+
+exec 3< <(Xvfb -displayfd 1 -screen 0 ${WIDTH}x${HEIGHT}x24 -nolisten tcp -noreset 2>/dev/null)
+XVFB_PID=$!
+read -r DISPLAY_NUMBER <&3
+export DISPLAY=":$DISPLAY_NUMBER"
+PAVO_PID=
+cleanup() {
+  [ -n "$PAVO_PID" ] && kill "$PAVO_PID" 2>/dev/null || true
+  kill "$XVFB_PID" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+now_ns() { date +%s%N; }
+cpu_ns() {  # CPU time of every thread of the process, in nanoseconds
+  local total=0 t
+  for t in /proc/"$1"/task/*/schedstat; do total=$((total + $(cut -d' ' -f1 "$t"))); done
+  echo "$total"
+}
+switches() { awk '/^(non)?voluntary_ctxt_switches/ {n += $2} END {print n}' /proc/"$1"/status; }
+rss_kib() { awk '/^VmRSS/ {print $2}' /proc/"$1"/status; }
+
+# Start-up: from launching the process to its window being mapped (first frame painted).
+start=$(now_ns)
+"$PAVO" & PAVO_PID=$!
+xdotool search --sync --onlyvisible --class PavoClass >/dev/null
+shown=$(now_ns)
+echo "first frame on screen: $(( (shown - start) / 1000000 )) ms after start"
+sleep 1
+rss_start=$(rss_kib "$PAVO_PID")
+
+measure() {  # prints CPU % of one core and context switches per second over SECONDS_EACH
+  local c0 s0 t0 c1 s1 t1
+  c0=$(cpu_ns "$PAVO_PID"); s0=$(switches "$PAVO_PID"); t0=$(now_ns)
+  sleep "$SECONDS_EACH"
+  c1=$(cpu_ns "$PAVO_PID"); s1=$(switches "$PAVO_PID"); t1=$(now_ns)
+  awk -v c=$((c1 - c0)) -v t=$((t1 - t0)) -v s=$((s1 - s0)) \
+    'BEGIN {printf "%.3f %% of one core, %.1f wake-ups/s", 100 * c / t, s / (t / 1e9)}'
+}
+
+echo "animating at ${WIDTH}x${HEIGHT}: $(measure)"
+xdotool key Pause
+sleep 0.5
+echo "paused:                   $(measure)"
+xdotool key Pause
+sleep "$SECONDS_EACH"
+rss_end=$(rss_kib "$PAVO_PID")
+frame_kib=$(( (WIDTH * 3 + 3) / 4 * 4 * HEIGHT / 1024 ))
+echo "resident memory: $rss_start KiB after start, $rss_end KiB after $((3 * SECONDS_EACH)) s" \
+     "(frame buffer $frame_kib KiB, limit $((frame_kib + 24 * 1024)) KiB)"
+xdotool key Escape
+wait "$PAVO_PID" && echo "exit status 0" || echo "exit status $?"
+PAVO_PID=
+
+if command -v valgrind >/dev/null; then
+  # Heap allocations while animating: the counts of a short and a long run under valgrind differ
+  # only by what the extra seconds of frames allocated.
+  allocs_for() {
+    local log
+    log=$(mktemp)
+    valgrind --tool=memcheck --log-file="$log" "$PAVO" & local pid=$!
+    sleep "$1"
+    kill -TERM "$pid"
+    wait "$pid" || true
+    sed -n 's/.*total heap usage: \([0-9,]*\) allocs.*/\1/p' "$log" | tr -d ,
+    rm -f "$log"
+  }
+  short=$(allocs_for 4)
+  long=$(allocs_for 12)
+  echo "heap allocations under valgrind: $short in 4 s, $long in 12 s:" \
+       "$((long - short)) made by 8 s of animation"
+fi
