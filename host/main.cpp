@@ -15,13 +15,17 @@ namespace {
 constexpr int kCursorSide = 32;
 constexpr int kCursorPlaneBytes = kCursorSide / 8 * kCursorSide;
 
+constexpr UINT kTimerPeriodMs = 1;
+
 struct Resources {
     HBRUSH backgroundBrush = nullptr;
     HCURSOR blankCursor = nullptr;
     HGLOBAL pixelBlock = nullptr;
+    bool timerPeriodSet = false;
 };
 
 void Release(Resources& resources) {
+    if (resources.timerPeriodSet) timeEndPeriod(kTimerPeriodMs);
     if (resources.backgroundBrush) DeleteObject(resources.backgroundBrush);
     if (resources.blankCursor) DestroyCursor(resources.blankCursor);
     if (resources.pixelBlock) GlobalFree(resources.pixelBlock);
@@ -109,6 +113,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // screen, and even the last column and line of a 1024x768 one, showing old frames.
     hostState.invalidRect = RECT{0, 0, width, height};
     hostState.timerInterval = kInitialIntervalMs;
+    // Windows rounds timer intervals to its scheduler tick (about 15.6 ms) unless asked for a
+    // finer period: 20 ms would tick every 31 ms and most Page Up and Page Down presses would
+    // change nothing. One millisecond, for as long as the animation runs.
+    resources.timerPeriodSet = timeBeginPeriod(kTimerPeriodMs) == TIMERR_NOERROR;
     if (SetTimer(hwnd, kFrameTimer, static_cast<UINT>(hostState.timerInterval), nullptr) == 0) {
         DestroyWindow(hwnd);
         return Fail(resources, "cannot start the frame timer");

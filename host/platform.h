@@ -7,6 +7,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <mmsystem.h>  // timeBeginPeriod, timeEndPeriod
 #else
 #include "winapi/winapi.h"
 #endif

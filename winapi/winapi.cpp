@@ -919,6 +919,10 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
     return IDOK;
 }
 
+MMRESULT timeBeginPeriod(UINT) { return TIMERR_NOERROR; }
+
+MMRESULT timeEndPeriod(UINT) { return TIMERR_NOERROR; }
+
 void WinapiInstallSignalHandlers() {
     if (signalPipe[0] < 0 && pipe(signalPipe) == 0) {
         for (int fd : signalPipe) {

@@ -13,7 +13,8 @@
 //   painting   InvalidateRect, BeginPaint, EndPaint, StretchDIBits (unscaled 24-bit BI_RGB only)
 //   resources  LoadIconA, CreateCursor, DestroyCursor, CreateSolidBrush, DeleteObject
 //   system     GetSystemMetrics (SM_CXSCREEN, SM_CYSCREEN), GetModuleHandleA, GlobalAlloc
-//              (GMEM_FIXED), GlobalFree, MessageBoxA (prints "caption: text" on stderr)
+//              (GMEM_FIXED), GlobalFree, MessageBoxA (prints "caption: text" on stderr),
+//              timeBeginPeriod and timeEndPeriod (nothing to do: timers here are exact)
 //
 // Error convention: as Win32's. Calls that can fail return 0, FALSE or a null handle; nothing is
 // printed except by MessageBoxA. A call outside the subset's range (a second window, a scaled
@@ -43,6 +44,7 @@ typedef const char* LPCSTR;
 typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef size_t SIZE_T;
+typedef UINT MMRESULT;
 
 #define TRUE 1
 #define FALSE 0
@@ -192,6 +194,7 @@ struct BITMAPINFO {
 #define MB_OK 0x00000000u
 #define MB_ICONERROR 0x00000010u
 #define IDOK 1
+#define TIMERR_NOERROR 0
 
 #define MAKEINTRESOURCEA(id) (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(id)))
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)
@@ -245,3 +248,8 @@ HMODULE GetModuleHandleA(LPCSTR moduleName);
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 HGLOBAL GlobalFree(HGLOBAL memory);
 int MessageBoxA(HWND hwnd, LPCSTR text, LPCSTR caption, UINT type);
+
+// Timer resolution. Windows rounds window timers to its scheduler tick unless a finer period is
+// asked for; here timers already keep to the millisecond, so both calls succeed and do nothing.
+MMRESULT timeBeginPeriod(UINT period);
+MMRESULT timeEndPeriod(UINT period);

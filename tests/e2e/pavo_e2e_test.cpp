@@ -9,89 +9,19 @@
 #include <cstdio>
 #include <thread>
 
-#include "geometry/hypercube.h"
-#include "render/render_frame.h"
-#include "tests/e2e/x_session.h"
-#include "tests/test_support.h"
+#include "tests/e2e/program_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 const std::vector<std::string> kQuietSdl = {"DBUS_SESSION_BUS_ADDRESS=disabled:"};
 
-// Composes frames 1, 2, ... on demand and finds the one a screenshot shows. Frames shown only
-// move forward, so the search goes on from the last frame found.
-class FrameMatcher {
-public:
-    FrameMatcher(int32_t width, int32_t height) : run_(width, height) { RenderFrame(); }
-
-    // The number of the frame equal to `shot`, searching up to `lookahead` frames ahead; 0 if none.
-    int Find(const std::vector<uint8_t>& shot, int lookahead = 5000) {
-        for (int tried = 0; tried <= lookahead; ++tried) {
-            if (shot == run_.pixels) return frame_;
-            AdvanceAngles();
-            RenderFrame();
-            ++frame_;
-        }
-        return 0;
-    }
-
-private:
-    RunFixture run_;
-    int frame_ = 1;
-};
-
-class PavoProgram : public testing::Test {
+class PavoProgram : public ProgramFixture {
 protected:
-    void StartAt(int width, int height) {
-        ASSERT_TRUE(StartXServer(server, width, height)) << "cannot start Xvfb";
-        std::vector<std::string> env = kQuietSdl;
-        env.push_back("DISPLAY=" + server.display);
-        program = Spawn({PAVO_PATH}, env, {"SDL_VIDEODRIVER"});
-        ASSERT_GT(program.pid, 0);
-        window = WaitForWindow(server, "PavoClass", 10s);
-        ASSERT_NE(window, 0u) << "no PavoClass window appeared; stderr: " << ReadErrors(program);
-        matcher = std::make_unique<FrameMatcher>(width, height);
+    ProgramSpec Spec() const override {
+        return ProgramSpec{{PAVO_PATH}, kQuietSdl, {"SDL_VIDEODRIVER"}, "PavoClass"};
     }
-
-    void TearDown() override {
-        Stop(program);
-        std::remove(program.errorsPath.c_str());
-        StopXServer(server);
-    }
-
-    void Keys(std::vector<std::string> keys) {
-        std::vector<std::string> argv = {"xdotool", "key", "--delay", "5"};
-        argv.insert(argv.end(), keys.begin(), keys.end());
-        ASSERT_EQ(RunCommand(argv, {"DISPLAY=" + server.display}), 0);
-        XSync(server.connection, False);
-    }
-
-    // The frame on screen now, found among the frames the core composes.
-    int FrameNow() {
-        const int frame = matcher->Find(Screenshot(server));
-        EXPECT_NE(frame, 0) << "the screen shows no frame the core composes";
-        return frame;
-    }
-
-    // Frames per second over `span`, from the frame numbers on screen at its ends.
-    double FrameRate(std::chrono::milliseconds span) {
-        const int first = FrameNow();
-        const Clock::time_point start = Clock::now();
-        std::this_thread::sleep_for(span);
-        const int last = FrameNow();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        return (last - first) / seconds;
-    }
-
-    int ExitStatusWithin(std::chrono::milliseconds timeout) { return WaitForExit(program, timeout); }
-
-    XServer server;
-    Child program;
-    Window window = 0;
-    std::unique_ptr<FrameMatcher> matcher;
 };
 
 struct ScreenCase {

@@ -151,22 +151,27 @@ Window WaitForWindow(XServer& server, const char* className, std::chrono::millis
         Window* children = nullptr;
         unsigned int count = 0;
         Window found = 0;
+        long foundArea = 0;
         if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count && found == 0; ++i) {
+            // The largest mapped window of the class: a program may own small helper windows too
+            // (Wine makes a 1x1 one for input methods).
+            for (unsigned int i = 0; i < count; ++i) {
                 XClassHint hint = {};
                 if (!XGetClassHint(d, children[i], &hint)) continue;
                 XWindowAttributes attributes;
                 if (hint.res_class != nullptr && std::strcmp(hint.res_class, className) == 0 &&
                     XGetWindowAttributes(d, children[i], &attributes) &&
-                    attributes.map_state == IsViewable) {
+                    attributes.map_state == IsViewable &&
+                    long(attributes.width) * attributes.height > foundArea) {
                     found = children[i];
+                    foundArea = long(attributes.width) * attributes.height;
                 }
                 if (hint.res_name) XFree(hint.res_name);
                 if (hint.res_class) XFree(hint.res_class);
             }
             if (children) XFree(children);
         }
-        if (found != 0) return found;
+        if (found != 0 && foundArea > 1) return found;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -46,7 +48,11 @@ bool WriteBmpFile(const std::string& path, const FrameBuffer& buffer) {
     bool written = std::fwrite(header, 1, sizeof header, file) == sizeof header &&
                    std::fwrite(buffer.pixels, 1, imageSize, file) == imageSize;
     written = (std::fclose(file) == 0) && written;
-    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    // std::filesystem::rename replaces an existing file on every system (std::rename does not on
+    // Windows), so a second export into the same folder works.
+    std::error_code error;
+    if (written) std::filesystem::rename(temporary, path, error);
+    if (written && !error) return true;
     std::remove(temporary.c_str());
     return false;
 }

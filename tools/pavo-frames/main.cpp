@@ -1,10 +1,12 @@
 // pavo-frames - renders frames of the animation headlessly and writes them as BMP files.
 //
 //   pavo-frames --size WxH --frames A-B --out DIR
+//   pavo-frames --size WxH --frames A-B --hashes
 //
 // Composes frames 1 to B exactly as the program does (frame k is composed after k - 1 advances
-// of the angles) and writes frames A to B as DIR/frame-NNNNNN.bmp. Exit status 0 on success; 2,
-// with one line on stderr naming the problem, for bad arguments or anything that cannot be done.
+// of the angles) and writes frames A to B as DIR/frame-NNNNNN.bmp, or prints a hash of each
+// (to compare builds without storing frames). Exit status 0 on success; 2, with one line on
+// stderr naming the problem, for bad arguments or anything that cannot be done.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
@@ -29,6 +31,7 @@ constexpr int kStatusFailure = 2;
 
 const char kUsage[] =
     "usage: pavo-frames --size WxH --frames A-B --out DIR\n"
+    "       pavo-frames --size WxH --frames A-B --hashes\n"
     "\n"
     "Renders frames of the pavo animation without a window and writes frames A to B as\n"
     "DIR/frame-NNNNNN.bmp (uncompressed 24-bit BMP, pixels exactly the frame buffer).\n"
@@ -37,6 +40,8 @@ const char kUsage[] =
     "  --frames A-B   frames to write, counted from 1 (the first frame after start);\n"
     "                 --frames N writes frame N alone. Frames before A are composed, not written.\n"
     "  --out DIR      output folder, created if missing\n"
+    "  --hashes       instead of writing files, print one line per frame: its number and the\n"
+    "                 64-bit FNV-1a hash of its pixel bytes, in hex\n"
     "  --help         print this text\n"
     "\n"
     "Exit status: 0 on success, 2 on bad arguments or failure (one line on stderr says why).\n";
@@ -47,6 +52,7 @@ struct Options {
     int64_t firstFrame = 0;
     int64_t lastFrame = 0;
     std::string outDir;
+    bool hashes = false;
     bool help = false;
 };
 
@@ -109,6 +115,10 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             options.help = true;
             return true;
         }
+        if (option == "--hashes") {
+            options.hashes = true;
+            continue;
+        }
         if (option != "--size" && option != "--frames" && option != "--out") {
             error = "unknown option '" + option + "' (see --help)";
             return false;
@@ -133,7 +143,11 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             haveOut = true;
         }
     }
-    if (!haveSize || !haveFrames || !haveOut) {
+    if (haveOut && options.hashes) {
+        error = "--out and --hashes do not go together: frames are written or hashed";
+        return false;
+    }
+    if (!haveSize || !haveFrames || (!haveOut && !options.hashes)) {
         error = std::string("missing ") + (!haveSize ? "--size" : !haveFrames ? "--frames" : "--out") +
                 " (see --help)";
         return false;
@@ -166,6 +180,15 @@ bool PrepareOutDir(const std::string& dir, std::string& error) {
     return true;
 }
 
+uint64_t HashFrame(const FrameBuffer& buffer) {
+    uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a, 64-bit
+    const int64_t bytes = FrameByteCount(buffer.width, buffer.height);
+    for (int64_t i = 0; i < bytes; ++i) {
+        hash = (hash ^ buffer.pixels[i]) * 0x100000001b3u;
+    }
+    return hash;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,7 +199,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return kStatusOk;
     }
-    if (!PrepareOutDir(options.outDir, error)) return Fail(error);
+    if (!options.hashes && !PrepareOutDir(options.outDir, error)) return Fail(error);
 
     const int64_t byteCount = FrameByteCount(options.width, options.height);
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[static_cast<size_t>(byteCount)]());
@@ -192,7 +215,9 @@ int main(int argc, char** argv) {
     InitHypercube(options.width);
     for (int64_t frame = 1; frame <= options.lastFrame; ++frame) {
         RenderFrame();
-        if (frame >= options.firstFrame) {
+        if (frame >= options.firstFrame && options.hashes) {
+            std::printf("frame-%06" PRId64 " %016" PRIx64 "\n", frame, HashFrame(frameBuffer));
+        } else if (frame >= options.firstFrame) {
             const std::string path = FramePath(options.outDir, frame);
             if (!WriteBmpFile(path, frameBuffer)) {
                 return Fail("cannot write '" + path + "': " + std::strerror(errno));

@@ -1,0 +1,105 @@
+// program_fixture.h - a pavo program (the Linux build, or the Windows build under Wine) running
+// in its own Xvfb server, with what the end-to-end tests do to it: keys, screenshots matched to
+// frames the core composes, frame rates, and how it ends.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "geometry/hypercube.h"
+#include "render/render_frame.h"
+#include "tests/e2e/x_session.h"
+#include "tests/test_support.h"
+
+using Clock = std::chrono::steady_clock;
+
+// How to start the program and recognise its window.
+struct ProgramSpec {
+    std::vector<std::string> command;
+    std::vector<std::string> env;       // added to the environment
+    std::vector<std::string> unsetEnv;  // removed from it
+    std::string windowClass;            // the X class of its window
+};
+
+// Composes frames 1, 2, ... on demand and finds the one a screenshot shows. Frames shown only
+// move forward, so the search goes on from the last frame found.
+class FrameMatcher {
+public:
+    FrameMatcher(int32_t width, int32_t height) : run_(width, height) { RenderFrame(); }
+
+    // The number of the frame equal to `shot`, searching up to `lookahead` frames ahead; 0 if none.
+    int Find(const std::vector<uint8_t>& shot, int lookahead = 5000) {
+        for (int tried = 0; tried <= lookahead; ++tried) {
+            if (shot == run_.pixels) return frame_;
+            AdvanceAngles();
+            RenderFrame();
+            ++frame_;
+        }
+        return 0;
+    }
+
+private:
+    RunFixture run_;
+    int frame_ = 1;
+};
+
+class ProgramFixture : public testing::Test {
+protected:
+    virtual ProgramSpec Spec() const = 0;
+
+    void StartAt(int width, int height) {
+        using namespace std::chrono_literals;
+        ASSERT_TRUE(StartXServer(server, width, height)) << "cannot start Xvfb";
+        const ProgramSpec spec = Spec();
+        std::vector<std::string> env = spec.env;
+        env.push_back("DISPLAY=" + server.display);
+        program = Spawn(spec.command, env, spec.unsetEnv);
+        ASSERT_GT(program.pid, 0);
+        window = WaitForWindow(server, spec.windowClass.c_str(), 30s);
+        ASSERT_NE(window, 0u) << "no " << spec.windowClass
+                              << " window appeared; stderr: " << ReadErrors(program);
+        matcher = std::make_unique<FrameMatcher>(width, height);
+    }
+
+    void TearDown() override {
+        Stop(program);
+        std::remove(program.errorsPath.c_str());
+        StopXServer(server);
+    }
+
+    void Keys(std::vector<std::string> keys) {
+        std::vector<std::string> argv = {"xdotool", "key", "--delay", "5"};
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        ASSERT_EQ(RunCommand(argv, {"DISPLAY=" + server.display}), 0);
+        XSync(server.connection, False);
+    }
+
+    // The frame on screen now, found among the frames the core composes.
+    int FrameNow() {
+        const int frame = matcher->Find(Screenshot(server));
+        EXPECT_NE(frame, 0) << "the screen shows no frame the core composes";
+        return frame;
+    }
+
+    // Frames per second over `span`, from the frame numbers on screen at its ends.
+    double FrameRate(std::chrono::milliseconds span) {
+        const int first = FrameNow();
+        const Clock::time_point start = Clock::now();
+        std::this_thread::sleep_for(span);
+        const int last = FrameNow();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return (last - first) / seconds;
+    }
+
+    int ExitStatusWithin(std::chrono::milliseconds timeout) { return WaitForExit(program, timeout); }
+
+    XServer server;
+    Child program;
+    Window window = 0;
+    std::unique_ptr<FrameMatcher> matcher;
+};
