@@ -140,6 +140,14 @@ void DrainSignalPipe() {
 // SDL start-up
 // =============================================================================================
 
+// Xlib's own handler for a lost display prints several lines and exits; a program should say
+// once, plainly, what happened. Xlib allows no return from here, so the process ends: its memory
+// and connections go with it.
+int OnDisplayLost(Display*) {
+    std::fprintf(stderr, "%s: lost the connection to the display\n", program_invocation_short_name);
+    std::exit(1);
+}
+
 // Starts SDL's video on first use. With no display SDL would quietly fall back to an invisible
 // offscreen or dummy driver; that is refused unless the caller asked for it by name.
 bool StartVideo() {
@@ -171,6 +179,7 @@ bool StartVideo() {
         return false;
     }
     SDL_StopTextInput();  // key-down events are all the host reads
+    if (std::strcmp(driver, "x11") == 0) XSetIOErrorHandler(OnDisplayLost);
     videoStarted = true;
     return true;
 }

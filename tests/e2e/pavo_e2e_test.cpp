@@ -122,6 +122,38 @@ TEST_F(PavoProgram, TerminationSignalsEndWithStatus0) {
     }
 }
 
+// The X server dies under the program, while it sleeps paused and while it animates: it must end
+// at once with one line and status 1, not hang or spin.
+TEST_F(PavoProgram, DisplayGoingAwayEndsWithStatus1AndOneLine) {
+    for (bool paused : {true, false}) {
+        ASSERT_NO_FATAL_FAILURE(StartAt(800, 600));
+        if (paused) Keys({"Pause"});
+        std::this_thread::sleep_for(300ms);
+        XCloseDisplay(server.connection);  // ours first, or Xlib would end this test instead
+        server.connection = nullptr;
+        kill(server.process.pid, SIGKILL);
+        EXPECT_EQ(ExitStatusWithin(1s), 1) << (paused ? "paused" : "animating");
+        const std::string errors = ReadErrors(program);
+        EXPECT_EQ(errors, "pavo: lost the connection to the display\n");
+        TearDown();
+    }
+}
+
+// A frame buffer that cannot be allocated (a screen of 8192x8192 needs 192 MiB; the address
+// space is limited to 160 MiB) ends the program before any window, with one line and status 1.
+TEST_F(PavoProgram, FrameBufferAllocationFailureEndsWithStatus1AndOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs far more address space than the limit leaves";
+#endif
+    ASSERT_TRUE(StartXServer(server, 8192, 8192));
+    program = Spawn({"prlimit", "--as=167772160", PAVO_PATH},
+                    {"DBUS_SESSION_BUS_ADDRESS=disabled:", "DISPLAY=" + server.display},
+                    {"SDL_VIDEODRIVER"});
+    EXPECT_EQ(ExitStatusWithin(10s), 1);
+    const std::string errors = ReadErrors(program);
+    EXPECT_EQ(errors, "pavo: cannot allocate the 201326592-byte frame buffer for a 8192x8192 screen\n");
+}
+
 TEST(PavoWithoutDisplay, EndsWithStatus1AndOneClearLine) {
     Child program = Spawn({PAVO_PATH}, kQuietSdl, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
     EXPECT_EQ(WaitForExit(program, 5s), 1);
