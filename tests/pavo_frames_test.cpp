@@ -3,12 +3,20 @@
 
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#ifdef PAVO_HAVE_PNG
+#include <png.h>
+#endif
+#ifdef PAVO_HAVE_GIF
+#include <gif_lib.h>
+#endif
 
 #include "geometry/hypercube.h"
 #include "render/render_frame.h"
@@ -86,6 +94,79 @@ TEST_F(PavoFrames, WritesEachFrameAsABmpOfTheFrameBuffer) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 3);
 }
 
+// The buffer's pixel (x, y), y counted from the top of the screen, as red, green, blue.
+std::array<uint8_t, 3> ScreenPixel(const std::vector<uint8_t>& buffer, int32_t rowLength,
+                                   int32_t height, int32_t x, int32_t y) {
+    const uint8_t* p = &buffer[static_cast<size_t>((height - 1 - y) * rowLength + 3 * x)];
+    return {p[2], p[1], p[0]};
+}
+
+#ifdef PAVO_HAVE_PNG
+TEST_F(PavoFrames, PngFilesDecodeToTheFramePixels) {
+    ASSERT_EQ(RunTool("--size 97x61 --frames 5 --format png --out " + dir.string()).status, 0);
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir / "frame-000005.png").c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> decoded(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, decoded.data(), 0, nullptr));
+    ASSERT_EQ(image.width, 97u);
+    ASSERT_EQ(image.height, 61u);
+
+    RunFixture run(97, 61);
+    for (int frame = 1; frame < 5; ++frame) {  // every frame, as its smear joins it to the last
+        RenderFrame();
+        AdvanceAngles();
+    }
+    RenderFrame();
+    for (int32_t y = 0; y < 61; ++y) {
+        for (int32_t x = 0; x < 97; ++x) {
+            const auto expected = ScreenPixel(run.pixels, frameBuffer.rowLength, 61, x, y);
+            const uint8_t* got = &decoded[static_cast<size_t>((y * 97 + x) * 3)];
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), got)) << x << "," << y;
+        }
+    }
+}
+#endif
+
+#ifdef PAVO_HAVE_GIF
+TEST_F(PavoFrames, GifHoldsEveryChosenFrameExactlyAt50FramesPerSecond) {
+    fs::create_directories(dir);
+    const fs::path file = dir / "a.gif";
+    ASSERT_EQ(RunTool("--size 120x90 --frames 3-12 --gif " + file.string()).status, 0);
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    EXPECT_EQ(gif->SWidth, 120);
+    EXPECT_EQ(gif->SHeight, 90);
+    ASSERT_EQ(gif->ImageCount, 10);
+
+    RunFixture run(120, 90);
+    for (int frame = 1; frame <= 12; ++frame) {
+        RenderFrame();
+        if (frame >= 3) {
+            const SavedImage& image = gif->SavedImages[frame - 3];
+            GraphicsControlBlock control = {};
+            ASSERT_EQ(DGifSavedExtensionToGCB(gif, frame - 3, &control), GIF_OK);
+            EXPECT_EQ(control.DelayTime, 2) << "50 frames per second";
+            const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+            ASSERT_NE(map, nullptr);
+            for (int32_t y = 0; y < 90; ++y) {
+                for (int32_t x = 0; x < 120; ++x) {
+                    const GifColorType c = map->Colors[image.RasterBits[y * 120 + x]];
+                    const auto expected = ScreenPixel(run.pixels, frameBuffer.rowLength, 90, x, y);
+                    ASSERT_EQ((std::array<uint8_t, 3>{c.Red, c.Green, c.Blue}), expected)
+                        << "frame " << frame << " pixel " << x << "," << y;
+                }
+            }
+        }
+        AdvanceAngles();
+    }
+    DGifCloseFile(gif, &error);
+}
+#endif
+
 TEST_F(PavoFrames, SingleFrameNumberAndHelp) {
     ASSERT_EQ(RunTool("--frames 7 --out " + dir.string() + " --size 16x9").status, 0);
     EXPECT_TRUE(fs::exists(dir / "frame-000007.bmp"));
@@ -108,6 +189,9 @@ TEST_F(PavoFrames, RefusesBadArgumentsWithOneLineAndStatus2) {
         {"--size 10x10 --frames 1-x" + out, "--frames"},
         {"--size 10x10 --frames 1", "--out"},
         {"--size 10x10 --frames" + out, "--frames"},
+        {"--size 10x10 --frames 1 --format tiff" + out, "--format"},
+        {"--size 10x10 --frames 1 --hashes" + out, "one of"},
+        {"--size 10x10 --frames 1 --format png --hashes", "--format"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -1,13 +1,16 @@
 // pavo-frames - renders frames of the animation headlessly and writes them as BMP files.
 //
-//   pavo-frames --size WxH --frames A-B --out DIR
+//   pavo-frames --size WxH --frames A-B --out DIR [--format bmp|png]
+//   pavo-frames --size WxH --frames A-B --gif FILE
 //   pavo-frames --size WxH --frames A-B --hashes
 //
 // Composes frames 1 to B exactly as the program does (frame k is composed after k - 1 advances
-// of the angles) and writes frames A to B as DIR/frame-NNNNNN.bmp, or prints a hash of each
-// (to compare builds without storing frames). Exit status 0 on success; 2, with one line on
-// stderr naming the problem, for bad arguments or anything that cannot be done.
+// of the angles) and writes frames A to B as DIR/frame-NNNNNN.bmp (or .png), or as one animated
+// GIF at the program's 50 frames per second, or prints a hash of each (to compare builds without
+// storing frames). Exit status 0 on success; 2, with one line on stderr naming the problem, for
+// bad arguments or anything that cannot be done.
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -19,10 +22,31 @@
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
 #include "geometry/hypercube.h"
 #include "raster/raster.h"
 #include "render/render_frame.h"
 #include "tools/pavo-frames/bmp_file.h"
+#include "tools/pavo-frames/gif_file.h"
+#include "tools/pavo-frames/png_file.h"
+
+// Builds without a library refuse its option while parsing; these stand in for its writer.
+#ifndef PAVO_HAVE_PNG
+bool WritePngFile(const std::string&, const FrameBuffer&) { return false; }
+#endif
+#ifndef PAVO_HAVE_GIF
+bool GifStart(GifAnimation&, const std::string&, int32_t, int32_t, std::string&) { return false; }
+bool GifAddFrame(GifAnimation&, const FrameBuffer&, int, std::string&) { return false; }
+bool GifFinish(GifAnimation&, std::string&) { return false; }
+void GifAbandon(GifAnimation&) {}
+#endif
 
 namespace {
 
@@ -30,19 +54,26 @@ constexpr int kStatusOk = 0;
 constexpr int kStatusFailure = 2;
 
 const char kUsage[] =
-    "usage: pavo-frames --size WxH --frames A-B --out DIR\n"
+    "usage: pavo-frames --size WxH --frames A-B --out DIR [--format bmp|png]\n"
+    "       pavo-frames --size WxH --frames A-B --gif FILE\n"
     "       pavo-frames --size WxH --frames A-B --hashes\n"
     "\n"
-    "Renders frames of the pavo animation without a window and writes frames A to B as\n"
-    "DIR/frame-NNNNNN.bmp (uncompressed 24-bit BMP, pixels exactly the frame buffer).\n"
+    "Renders frames of the pavo animation without a window, exactly as the program shows them.\n"
     "\n"
-    "  --size WxH     screen size in pixels, e.g. 1920x1080\n"
-    "  --frames A-B   frames to write, counted from 1 (the first frame after start);\n"
-    "                 --frames N writes frame N alone. Frames before A are composed, not written.\n"
-    "  --out DIR      output folder, created if missing\n"
-    "  --hashes       instead of writing files, print one line per frame: its number and the\n"
-    "                 64-bit FNV-1a hash of its pixel bytes, in hex\n"
-    "  --help         print this text\n"
+    "  --size WxH       screen size in pixels, e.g. 1920x1080\n"
+    "  --frames A-B     frames to write, counted from 1 (the first frame after start);\n"
+    "                   --frames N writes frame N alone. Frames before A are composed, not written.\n"
+    "  --out DIR        write each frame as DIR/frame-NNNNNN.bmp; the folder is created if missing\n"
+    "  --format FORMAT  with --out: bmp (the default; uncompressed 24-bit, pixels exactly the\n"
+    "                   frame buffer) or png (lossless, the same pixels)\n"
+    "  --gif FILE       write the frames as one looping animated GIF at 50 frames per second\n"
+    "  --hashes         print one line per frame: its number and the 64-bit FNV-1a hash of its\n"
+    "                   pixel bytes, in hex (to compare builds without storing frames)\n"
+    "  --help           print this text\n"
+    "\n"
+    "Exports that take more than a second show their progress on stderr when it is a terminal.\n"
+    "\n"
+    "Example: pavo-frames --size 1024x768 --frames 1-3 --out frames\n"
     "\n"
     "Exit status: 0 on success, 2 on bad arguments or failure (one line on stderr says why).\n";
 
@@ -52,6 +83,8 @@ struct Options {
     int64_t firstFrame = 0;
     int64_t lastFrame = 0;
     std::string outDir;
+    bool png = false;     // with --out: PNG files instead of BMP
+    std::string gifPath;  // --gif
     bool hashes = false;
     bool help = false;
 };
@@ -108,7 +141,7 @@ bool ParseFrames(const std::string& text, Options& options, std::string& error) 
 }
 
 bool ParseArguments(int argc, char** argv, Options& options, std::string& error) {
-    bool haveSize = false, haveFrames = false, haveOut = false;
+    bool haveSize = false, haveFrames = false, haveOut = false, haveFormat = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
@@ -119,7 +152,8 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             options.hashes = true;
             continue;
         }
-        if (option != "--size" && option != "--frames" && option != "--out") {
+        if (option != "--size" && option != "--frames" && option != "--out" && option != "--format" &&
+            option != "--gif") {
             error = "unknown option '" + option + "' (see --help)";
             return false;
         }
@@ -134,6 +168,29 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
         } else if (option == "--frames") {
             if (!ParseFrames(value, options, error)) return false;
             haveFrames = true;
+        } else if (option == "--format") {
+            if (value != "bmp" && value != "png") {
+                error = "--format wants bmp or png, got '" + value + "'";
+                return false;
+            }
+            options.png = value == "png";
+            haveFormat = true;
+#ifndef PAVO_HAVE_PNG
+            if (options.png) {
+                error = "--format png is not available: this build has no PNG library";
+                return false;
+            }
+#endif
+        } else if (option == "--gif") {
+            if (value.empty()) {
+                error = "--gif needs a file name";
+                return false;
+            }
+            options.gifPath = value;
+#ifndef PAVO_HAVE_GIF
+            error = "--gif is not available: this build has no GIF library";
+            return false;
+#endif
         } else {
             if (value.empty()) {
                 error = "--out needs a folder name";
@@ -143,11 +200,16 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             haveOut = true;
         }
     }
-    if (haveOut && options.hashes) {
-        error = "--out and --hashes do not go together: frames are written or hashed";
+    const int outputs = int(haveOut) + int(!options.gifPath.empty()) + int(options.hashes);
+    if (outputs > 1) {
+        error = "choose one of --out, --gif and --hashes";
         return false;
     }
-    if (!haveSize || !haveFrames || (!haveOut && !options.hashes)) {
+    if (haveFormat && !haveOut) {
+        error = "--format goes with --out";
+        return false;
+    }
+    if (!haveSize || !haveFrames || outputs == 0) {
         error = std::string("missing ") + (!haveSize ? "--size" : !haveFrames ? "--frames" : "--out") +
                 " (see --help)";
         return false;
@@ -155,9 +217,9 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
     return true;
 }
 
-std::string FramePath(const std::string& dir, int64_t frame) {
+std::string FramePath(const std::string& dir, int64_t frame, bool png) {
     char name[32];
-    std::snprintf(name, sizeof name, "frame-%06" PRId64 ".bmp", frame);
+    std::snprintf(name, sizeof name, "frame-%06" PRId64 ".%s", frame, png ? "png" : "bmp");
     return (std::filesystem::path(dir) / name).string();
 }
 
@@ -180,6 +242,44 @@ bool PrepareOutDir(const std::string& dir, std::string& error) {
     return true;
 }
 
+// The program shows a frame every 20 ms; GIF delays count hundredths of a second.
+constexpr int kGifFrameCentiseconds = 2;
+
+// A line on stderr saying how far a long export has come: only on a terminal, only once the
+// export has taken a second, and at most ten times a second.
+class Progress {
+public:
+    explicit Progress(int64_t total) : total_(total), shown_(isatty(fileno(stderr)) != 0) {}
+
+    void Update(int64_t frame) {
+        if (!shown_) return;
+        const Clock::time_point now = Clock::now();
+        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        std::fprintf(stderr, "\rpavo-frames: frame %" PRId64 " of %" PRId64, frame, total_);
+        printed_ = true;
+    }
+
+    void Done() {
+        if (printed_) std::fprintf(stderr, "\rpavo-frames: frame %" PRId64 " of %" PRId64 "\n", total_, total_);
+        printed_ = false;
+    }
+
+    int Fail(const std::string& message) {
+        if (printed_) std::fputc('\n', stderr);
+        printed_ = false;
+        return ::Fail(message);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    int64_t total_;
+    bool shown_;
+    bool printed_ = false;
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point last_ = start_;
+};
+
 uint64_t HashFrame(const FrameBuffer& buffer) {
     uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a, 64-bit
     const int64_t bytes = FrameByteCount(buffer.width, buffer.height);
@@ -199,7 +299,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return kStatusOk;
     }
-    if (!options.hashes && !PrepareOutDir(options.outDir, error)) return Fail(error);
+    if (!options.outDir.empty() && !PrepareOutDir(options.outDir, error)) return Fail(error);
 
     const int64_t byteCount = FrameByteCount(options.width, options.height);
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[static_cast<size_t>(byteCount)]());
@@ -213,17 +313,34 @@ int main(int argc, char** argv) {
     frameBuffer = FrameBuffer{options.width, options.height,
                               static_cast<int32_t>(FrameRowLength(options.width)), pixels.get()};
     InitHypercube(options.width);
+
+    GifAnimation gif;
+    if (!options.gifPath.empty() &&
+        !GifStart(gif, options.gifPath, options.width, options.height, error)) {
+        return Fail(error);
+    }
+    Progress progress(options.lastFrame);
     for (int64_t frame = 1; frame <= options.lastFrame; ++frame) {
         RenderFrame();
-        if (frame >= options.firstFrame && options.hashes) {
-            std::printf("frame-%06" PRId64 " %016" PRIx64 "\n", frame, HashFrame(frameBuffer));
-        } else if (frame >= options.firstFrame) {
-            const std::string path = FramePath(options.outDir, frame);
-            if (!WriteBmpFile(path, frameBuffer)) {
-                return Fail("cannot write '" + path + "': " + std::strerror(errno));
+        if (frame >= options.firstFrame) {
+            if (options.hashes) {
+                std::printf("frame-%06" PRId64 " %016" PRIx64 "\n", frame, HashFrame(frameBuffer));
+            } else if (!options.gifPath.empty()) {
+                if (!GifAddFrame(gif, frameBuffer, kGifFrameCentiseconds, error)) {
+                    GifAbandon(gif);
+                    return progress.Fail(error);
+                }
+            } else {
+                const std::string path = FramePath(options.outDir, frame, options.png);
+                const bool written = options.png ? WritePngFile(path, frameBuffer)
+                                                 : WriteBmpFile(path, frameBuffer);
+                if (!written) return progress.Fail("cannot write '" + path + "': " + std::strerror(errno));
             }
         }
         AdvanceAngles();
+        progress.Update(frame);
     }
+    if (!options.gifPath.empty() && !GifFinish(gif, error)) return progress.Fail(error);
+    progress.Done();
     return kStatusOk;
 }
