@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# test.sh - installs what is missing, then builds and tests both platforms:
-#   1. the Windows build (MinGW-w64 cross-build); its core tests run under Wine,
+# test.sh - installs what is missing, then builds and tests everything:
+#   1. the Windows build (MinGW-w64 cross-build): its core tests under Wine, and its zip,
 #   2. the Linux build with warnings as errors: unit tests, the Win32 layer on SDL's dummy
-#      driver, the program end to end under Xvfb, and pavo.exe end to end under Wine,
-#   3. the benchmark, once and briefly, to show it runs (its figures are not checked here).
+#      driver, the program end to end under Xvfb, pavo.exe end to end and in a key storm under
+#      Wine, and the .deb,
+#   3. the sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer, no leaks): every test
+#      again, long headless runs and a soak with a key storm,
+#   4. the line routine's fuzz target for a minute (PAVO_FUZZ_SECONDS to change),
+#   5. the benchmark, once and briefly, to show it runs (its figures are not checked here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -23,5 +27,13 @@ ctest --preset windows
 cmake --preset ci -DPAVO_WINDOWS_BUILD_DIR="$PWD/build/windows" >/dev/null
 cmake --build --preset ci -j "$jobs"
 ctest --preset ci -j "$jobs"
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+
+cmake --preset fuzz -DPAVO_FUZZ_SECONDS="${PAVO_FUZZ_SECONDS:-60}" >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz
 
 ./build/ci/bench/pavo_bench --benchmark_min_time=0.01

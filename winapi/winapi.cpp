@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <vector>
 #include <new>
 
@@ -100,8 +99,24 @@ WinapiWindow window;  // one top-level window at a time
 WinapiDc paintDc;
 Timer timers[kMaxTimers];
 
-std::deque<MSG> postedMessages;
-std::deque<MSG> inputMessages;
+// A message queue of fixed size, so that queueing never allocates. Like Windows' own queue it
+// has a limit; input beyond it is dropped.
+struct MessageQueue {
+    static constexpr int kCapacity = 1024;
+    MSG items[kCapacity] = {};
+    int head = 0;
+    int count = 0;
+};
+
+bool Push(MessageQueue& queue, const MSG& msg) {
+    if (queue.count == MessageQueue::kCapacity) return false;
+    queue.items[(queue.head + queue.count) % MessageQueue::kCapacity] = msg;
+    ++queue.count;
+    return true;
+}
+
+MessageQueue postedMessages;
+MessageQueue inputMessages;
 bool quitPending = false;
 int quitCode = 0;
 
@@ -250,7 +265,7 @@ void QueueInput(UINT message, WPARAM wParam, LPARAM lParam) {
     msg.wParam = wParam;
     msg.lParam = lParam;
     msg.time = static_cast<DWORD>(NowUs() / 1000);
-    inputMessages.push_back(msg);
+    Push(inputMessages, msg);
 }
 
 // A key press as Win32 reports it: WM_SYSKEYDOWN while Alt is held (and for F10), WM_KEYDOWN
@@ -356,10 +371,11 @@ void WaitForMessages(uint64_t now) {
     }
 }
 
-bool TakeMessage(std::deque<MSG>& queue, MSG* msg) {
-    if (queue.empty()) return false;
-    *msg = queue.front();
-    queue.pop_front();
+bool TakeMessage(MessageQueue& queue, MSG* msg) {
+    if (queue.count == 0) return false;
+    *msg = queue.items[queue.head];
+    queue.head = (queue.head + 1) % MessageQueue::kCapacity;
+    --queue.count;
     return true;
 }
 
@@ -551,7 +567,7 @@ BOOL DestroyWindow(HWND hwnd) {
     window = WinapiWindow{};
     displayFd = -1;
     // Input for the window that was queued behind the close has nowhere to go now.
-    inputMessages.clear();
+    inputMessages.count = 0;
     return TRUE;
 }
 
@@ -612,6 +628,7 @@ void ForgetBlackBlocks(int top, int bottom) {
     if (top < 0) top = 0;
     if (bottom > window.height) bottom = window.height;
     const int64_t perRow = BlocksPerRow();
+    if (perRow == 0) return;  // a window narrower than one block has no marks
     for (int y = top; y < bottom && static_cast<size_t>((y + 1) * perRow) <= window.blockMayBeLit.size(); ++y) {
         std::memset(window.blockMayBeLit.data() + y * perRow, 1, static_cast<size_t>(perRow));
     }

@@ -92,8 +92,15 @@ protected:
 
 class LinuxSoak : public Soak {
 protected:
+    // In the sanitizer build, AddressSanitizer keeps freed memory out of use for a while (its
+    // quarantine, 256 MiB by default), so the system libraries' small allocations would look
+    // like growth; without the quarantine the memory figure is honest (use after free is still
+    // caught for memory not yet reused).
     ProgramSpec Spec() const override {
-        return ProgramSpec{{PAVO_PATH}, {"DBUS_SESSION_BUS_ADDRESS=disabled:"}, {"SDL_VIDEODRIVER"},
+        return ProgramSpec{{PAVO_PATH},
+                           {"DBUS_SESSION_BUS_ADDRESS=disabled:",
+                            "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:quarantine_size_mb=0"},
+                           {"SDL_VIDEODRIVER"},
                            "PavoClass"};
     }
 };

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# deb-test.sh BUILD_DIR - builds the .deb from a build tree and checks it as a user would get it:
+# its dependencies, its files, and the programs run from a fresh root it is unpacked into. When
+# CI runs as root it also installs the package on the machine with apt-get and runs it from there.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "deb-test: $*" >&2; exit 1; }
+
+(cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >/dev/null)
+deb=$(ls "$work"/out/pavo_*_amd64.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] || fail "cpack made no pavo_*_amd64.deb"
+echo "package: $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB)"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "depends: $depends"
+for library in libsdl2-2.0-0 libc6 libstdc++6; do
+  grep -q "$library" <<<"$depends" || fail "Depends lacks $library"
+done
+
+root="$work/root"
+dpkg -x "$deb" "$root"
+for file in usr/bin/pavo usr/bin/pavo-frames usr/share/applications/pavo.desktop \
+            usr/share/icons/hicolor/scalable/apps/pavo.svg usr/share/man/man6/pavo.6 \
+            usr/share/man/man1/pavo-frames.1; do
+  [ -f "$root/$file" ] || fail "the package lacks /$file"
+done
+grep -q '^Terminal=false' "$root/usr/share/applications/pavo.desktop" || fail "desktop entry wants a terminal"
+
+check_frames() {  # PAVO_FRAMES: its help works and a short export writes what it should
+  "$1" --help | grep -q -- '--frames' || fail "$1 --help says nothing of --frames"
+  "$1" --size 64x48 --frames 1-3 --out "$work/frames" >/dev/null
+  [ "$(ls "$work/frames" | wc -l)" -eq 3 ] || fail "$1 did not write three frames"
+  rm -rf "$work/frames"
+}
+check_frames "$root/usr/bin/pavo-frames"
+echo "ran pavo-frames from the unpacked root"
+
+if [ "${CI:-}" = "true" ] && [ "$(id -u)" -eq 0 ]; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
+  check_frames /usr/bin/pavo-frames
+  man -w pavo >/dev/null || fail "man pavo finds no page"
+  man -w pavo-frames >/dev/null || fail "man pavo-frames finds no page"
+  echo "installed with apt-get; pavo-frames runs and man pavo works"
+fi
