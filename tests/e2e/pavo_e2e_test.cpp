@@ -139,18 +139,26 @@ TEST_F(PavoProgram, DisplayGoingAwayEndsWithStatus1AndOneLine) {
     }
 }
 
-// A frame buffer that cannot be allocated (a screen of 8192x8192 needs 192 MiB; the address
-// space is limited to 160 MiB) ends the program before any window, with one line and status 1.
+// A frame buffer that cannot be allocated (a screen of 8192x8192 needs 192 MiB) ends the
+// program before any window, with one line and status 1. The allocation is made to fail by an
+// address-space limit of 160 MiB, or, under AddressSanitizer (which needs far more address space
+// than that), by its own limit on the size of one allocation.
 TEST_F(PavoProgram, FrameBufferAllocationFailureEndsWithStatus1AndOneLine) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer needs far more address space than the limit leaves";
-#endif
     ASSERT_TRUE(StartXServer(server, 8192, 8192));
-    program = Spawn({"prlimit", "--as=167772160", PAVO_PATH},
-                    {"DBUS_SESSION_BUS_ADDRESS=disabled:", "DISPLAY=" + server.display},
-                    {"SDL_VIDEODRIVER"});
+    std::vector<std::string> env = {"DBUS_SESSION_BUS_ADDRESS=disabled:", "DISPLAY=" + server.display};
+#if defined(__SANITIZE_ADDRESS__)
+    env.push_back("ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=160");
+    program = Spawn({PAVO_PATH}, env, {"SDL_VIDEODRIVER"});
+#else
+    program = Spawn({"prlimit", "--as=167772160", PAVO_PATH}, env, {"SDL_VIDEODRIVER"});
+#endif
     EXPECT_EQ(ExitStatusWithin(10s), 1);
-    const std::string errors = ReadErrors(program);
+    std::string errors = ReadErrors(program);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer announces the refused allocation on a line of its own; no report may follow.
+    EXPECT_EQ(errors.find("ERROR"), std::string::npos) << errors;
+    errors = errors.substr(errors.find("pavo:") == std::string::npos ? 0 : errors.find("pavo:"));
+#endif
     EXPECT_EQ(errors, "pavo: cannot allocate the 201326592-byte frame buffer for a 8192x8192 screen\n");
 }
 
