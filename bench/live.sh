@@ -43,7 +43,8 @@ rss_kib() { awk '/^VmRSS/ {print $2}' /proc/"$1"/status; }
 # Start-up: from launching the process to its window being mapped (first frame painted).
 start=$(now_ns)
 "$PAVO" & PAVO_PID=$!
-xdotool search --sync --onlyvisible --class PavoClass >/dev/null
+# (xdotool's own --sync waits half a second between looks: poll instead.)
+until xdotool search --onlyvisible --class PavoClass >/dev/null 2>&1; do :; done
 shown=$(now_ns)
 echo "first frame on screen: $(( (shown - start) / 1000000 )) ms after start"
 sleep 1
