@@ -19,17 +19,10 @@ const std::vector<std::string> kQuietSdl = {"DBUS_SESSION_BUS_ADDRESS=disabled:"
 
 class PavoProgram : public ProgramFixture {
 protected:
-    ProgramSpec Spec() const override {
-        return ProgramSpec{{PAVO_PATH}, kQuietSdl, {"SDL_VIDEODRIVER"}, "PavoClass"};
+    ProgramLaunch Launch() const override {
+        return ProgramLaunch{{PAVO_PATH}, kQuietSdl, {"SDL_VIDEODRIVER"}, "PavoClass"};
     }
 };
-
-struct ScreenCase {
-    int width;
-    int height;
-};
-
-void PrintTo(const ScreenCase& size, std::ostream* out) { *out << size.width << "x" << size.height; }
 
 class PavoOnScreen : public PavoProgram, public testing::WithParamInterface<ScreenCase> {};
 
@@ -56,10 +49,7 @@ TEST_P(PavoOnScreen, CoversTheScreenShowsExactFramesAndHidesThePointer) {
 INSTANTIATE_TEST_SUITE_P(Sizes, PavoOnScreen,
                          testing::Values(ScreenCase{1024, 768}, ScreenCase{1920, 1080},
                                          ScreenCase{1366, 768}),  // 1366: rows need padding
-                         [](const testing::TestParamInfo<ScreenCase>& param) {
-                             return std::to_string(param.param.width) + "x" +
-                                    std::to_string(param.param.height);
-                         });
+                         ScreenCaseName);
 
 TEST_F(PavoProgram, PauseFreezesPageDownSlowsPageUpStopsAtTheMinimum) {
     ASSERT_NO_FATAL_FAILURE(StartAt(1024, 768));

@@ -96,8 +96,8 @@ protected:
     // quarantine, 256 MiB by default), so the system libraries' small allocations would look
     // like growth; without the quarantine the memory figure is honest (use after free is still
     // caught for memory not yet reused).
-    ProgramSpec Spec() const override {
-        return ProgramSpec{{PAVO_PATH},
+    ProgramLaunch Launch() const override {
+        return ProgramLaunch{{PAVO_PATH},
                            {"DBUS_SESSION_BUS_ADDRESS=disabled:",
                             "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:quarantine_size_mb=0"},
                            {"SDL_VIDEODRIVER"},
@@ -123,21 +123,14 @@ TEST_F(LinuxSoak, KeyStormThenEscapeEndsCleanlyAndMemoryStaysFlat) {
 }
 
 #ifdef PAVO_EXE_PATH
-const std::vector<std::string> kWineEnv = {"WINEARCH=win64", "WINEDEBUG=-all",
-                                           "WINEDLLOVERRIDES=mscoree,mshtml="};
-
 class WineSoak : public Soak {
 protected:
     void SetUp() override {
-        if (std::getenv("WINEPREFIX") == nullptr) GTEST_SKIP() << "no WINEPREFIX: run through scripts/test.sh";
-        RunCommand({"wineserver", "-k"}, kWineEnv);
+        if (!StartWine()) GTEST_SKIP() << "no WINEPREFIX: run through scripts/test.sh";
     }
-    void TearDown() override {
-        Soak::TearDown();
-        RunCommand({"wineserver", "-k"}, kWineEnv);
-    }
-    ProgramSpec Spec() const override {
-        return ProgramSpec{{PAVO_WINE, PAVO_EXE_PATH}, kWineEnv, {}, "pavo.exe"};
+    void TearDown() override { EndWine(); }
+    ProgramLaunch Launch() const override {
+        return ProgramLaunch{{PAVO_WINE, PAVO_EXE_PATH}, WineEnv(), {}, "pavo.exe"};
     }
 };
 

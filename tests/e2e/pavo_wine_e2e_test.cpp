@@ -21,24 +21,14 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kWineEnv = {"WINEARCH=win64", "WINEDEBUG=-all",
-                                           "WINEDLLOVERRIDES=mscoree,mshtml="};
-
 class PavoUnderWine : public ProgramFixture {
 protected:
     void SetUp() override {
-        if (std::getenv("WINEPREFIX") == nullptr) GTEST_SKIP() << "no WINEPREFIX: run through scripts/test.sh";
-        // A desktop process left from another display cannot make windows on this one.
-        RunCommand({"wineserver", "-k"}, kWineEnv);
+        if (!StartWine()) GTEST_SKIP() << "no WINEPREFIX: run through scripts/test.sh";
     }
-
-    void TearDown() override {
-        ProgramFixture::TearDown();
-        RunCommand({"wineserver", "-k"}, kWineEnv);
-    }
-
-    ProgramSpec Spec() const override {
-        return ProgramSpec{{PAVO_WINE, PAVO_EXE_PATH}, kWineEnv, {}, "pavo.exe"};
+    void TearDown() override { EndWine(); }
+    ProgramLaunch Launch() const override {
+        return ProgramLaunch{{PAVO_WINE, PAVO_EXE_PATH}, WineEnv(), {}, "pavo.exe"};
     }
 
     // Frame k as the Windows build of pavo-frames exports it: the pixel bytes of its BMP.
@@ -47,7 +37,7 @@ protected:
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         const int status = RunCommand({PAVO_WINE, PAVO_FRAMES_EXE_PATH, "--size", size, "--frames",
                                        std::to_string(frame), "--out", dir.string()},
-                                      kWineEnv);
+                                      WineEnv());
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06d.bmp", frame);
         std::ifstream in(dir / name, std::ios::binary);
@@ -57,13 +47,6 @@ protected:
         return std::vector<uint8_t>(bytes.begin() + 54, bytes.end());
     }
 };
-
-struct ScreenCase {
-    int width;
-    int height;
-};
-
-void PrintTo(const ScreenCase& size, std::ostream* out) { *out << size.width << "x" << size.height; }
 
 class PavoUnderWineOnScreen : public PavoUnderWine, public testing::WithParamInterface<ScreenCase> {};
 
@@ -91,10 +74,7 @@ TEST_P(PavoUnderWineOnScreen, CoversTheScreenAndShowsAFrameThatPavoFramesExeExpo
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PavoUnderWineOnScreen,
                          testing::Values(ScreenCase{1024, 768}, ScreenCase{1920, 1080}),
-                         [](const testing::TestParamInfo<ScreenCase>& param) {
-                             return std::to_string(param.param.width) + "x" +
-                                    std::to_string(param.param.height);
-                         });
+                         ScreenCaseName);
 
 TEST_F(PavoUnderWine, PauseFreezesAndResumesPageDownSlowsEscapeEnds) {
     ASSERT_NO_FATAL_FAILURE(StartAt(1024, 768));
@@ -124,7 +104,7 @@ TEST_F(PavoUnderWine, PauseFreezesAndResumesPageDownSlowsEscapeEnds) {
 }
 
 TEST_F(PavoUnderWine, WithoutADisplayEndsWithStatus1) {
-    std::vector<std::string> env = kWineEnv;
+    std::vector<std::string> env = WineEnv();
     Child lone = Spawn({PAVO_WINE, PAVO_EXE_PATH}, env, {"DISPLAY", "WAYLAND_DISPLAY"});
     EXPECT_EQ(WaitForExit(lone, 60s), 1);
     Stop(lone);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,12 +21,32 @@
 using Clock = std::chrono::steady_clock;
 
 // How to start the program and recognise its window.
-struct ProgramSpec {
+struct ProgramLaunch {
     std::vector<std::string> command;
     std::vector<std::string> env;       // added to the environment
     std::vector<std::string> unsetEnv;  // removed from it
     std::string windowClass;            // the X class of its window
 };
+
+// A screen size, as a test parameter.
+struct ScreenCase {
+    int width;
+    int height;
+};
+
+inline void PrintTo(const ScreenCase& size, std::ostream* out) { *out << size.width << "x" << size.height; }
+
+inline std::string ScreenCaseName(const testing::TestParamInfo<ScreenCase>& param) {
+    return std::to_string(param.param.width) + "x" + std::to_string(param.param.height);
+}
+
+// Running the Windows build under Wine: the environment, and a clean start for each program (a
+// desktop process left from another display cannot make windows on this one).
+inline const std::vector<std::string>& WineEnv() {
+    static const std::vector<std::string> env = {"WINEARCH=win64", "WINEDEBUG=-all",
+                                                 "WINEDLLOVERRIDES=mscoree,mshtml="};
+    return env;
+}
 
 // Composes frames 1, 2, ... on demand and finds the one a screenshot shows. Frames shown only
 // move forward, so the search goes on from the last frame found.
@@ -50,18 +72,18 @@ private:
 
 class ProgramFixture : public testing::Test {
 protected:
-    virtual ProgramSpec Spec() const = 0;
+    virtual ProgramLaunch Launch() const = 0;
 
     void StartAt(int width, int height) {
         using namespace std::chrono_literals;
         ASSERT_TRUE(StartXServer(server, width, height)) << "cannot start Xvfb";
-        const ProgramSpec spec = Spec();
-        std::vector<std::string> env = spec.env;
+        const ProgramLaunch launch = Launch();
+        std::vector<std::string> env = launch.env;
         env.push_back("DISPLAY=" + server.display);
-        program = Spawn(spec.command, env, spec.unsetEnv);
+        program = Spawn(launch.command, env, launch.unsetEnv);
         ASSERT_GT(program.pid, 0);
-        window = WaitForWindow(server, spec.windowClass.c_str(), 30s);
-        ASSERT_NE(window, 0u) << "no " << spec.windowClass
+        window = WaitForWindow(server, launch.windowClass.c_str(), 30s);
+        ASSERT_NE(window, 0u) << "no " << launch.windowClass
                               << " window appeared; stderr: " << ReadErrors(program);
         matcher = std::make_unique<FrameMatcher>(width, height);
     }
@@ -97,6 +119,18 @@ protected:
     }
 
     int ExitStatusWithin(std::chrono::milliseconds timeout) { return WaitForExit(program, timeout); }
+
+    // For fixtures of the Windows build: false (and the test skipped) without a Wine prefix.
+    bool StartWine() {
+        if (std::getenv("WINEPREFIX") == nullptr) return false;
+        RunCommand({"wineserver", "-k"}, WineEnv());
+        return true;
+    }
+
+    void EndWine() {
+        ProgramFixture::TearDown();
+        RunCommand({"wineserver", "-k"}, WineEnv());
+    }
 
     XServer server;
     Child program;
