@@ -83,14 +83,7 @@ TEST_F(PavoUnderWine, PauseFreezesAndResumesPageDownSlowsEscapeEnds) {
     EXPECT_GT(startRate, 30.0);
     EXPECT_LT(startRate, 60.0);
 
-    Keys({"Pause"});
-    std::this_thread::sleep_for(300ms);
-    const std::vector<uint8_t> paused = Screenshot(server);
-    std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(Screenshot(server) == paused) << "the picture moved while paused";
-    Keys({"Pause"});
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(Screenshot(server) == paused) << "a second Pause did not resume";
+    ExpectPauseFreezesAndResumes();
 
     Keys(std::vector<std::string>(20, "Next"));  // 20 ms -> 40 ms between frames
     std::this_thread::sleep_for(300ms);

@@ -120,6 +120,20 @@ protected:
 
     int ExitStatusWithin(std::chrono::milliseconds timeout) { return WaitForExit(program, timeout); }
 
+    // Pause holds the picture still (two screenshots a second apart are the same) and a second
+    // Pause sets it moving again.
+    void ExpectPauseFreezesAndResumes() {
+        using namespace std::chrono_literals;
+        Keys({"Pause"});
+        std::this_thread::sleep_for(300ms);
+        const std::vector<uint8_t> paused = Screenshot(server);
+        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(Screenshot(server) == paused) << "the picture moved while paused";
+        Keys({"Pause"});
+        std::this_thread::sleep_for(300ms);
+        EXPECT_FALSE(Screenshot(server) == paused) << "a second Pause did not resume";
+    }
+
     // For fixtures of the Windows build: false (and the test skipped) without a Wine prefix.
     bool StartWine() {
         if (std::getenv("WINEPREFIX") == nullptr) return false;
