@@ -167,6 +167,23 @@ TEST_F(PavoFrames, GifHoldsEveryChosenFrameExactlyAt50FramesPerSecond) {
 }
 #endif
 
+// An export that takes over a second reports progress only on a terminal; here stderr is a file.
+TEST_F(PavoFrames, LongExportsStayQuietWhenStderrIsNotATerminal) {
+    const ToolResult result = RunTool("--size 1920x1080 --frames 25000 --out " + dir.string());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_TRUE(fs::exists(dir / "frame-025000.bmp"));
+
+    // On a terminal (script(1) gives the tool one) the same export shows where it has got to.
+    const fs::path transcript = dir / "terminal.txt";
+    const std::string command = "script -q -e -c '" + std::string(PAVO_FRAMES_PATH) +
+                                " --size 1920x1080 --frames 25000 --out " + dir.string() + "' " +
+                                transcript.string() + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(ReadFile(transcript).find("pavo-frames: frame 25000 of 25000"), std::string::npos)
+        << ReadFile(transcript);
+}
+
 TEST_F(PavoFrames, SingleFrameNumberAndHelp) {
     ASSERT_EQ(RunTool("--frames 7 --out " + dir.string() + " --size 16x9").status, 0);
     EXPECT_TRUE(fs::exists(dir / "frame-000007.bmp"));

@@ -42,5 +42,18 @@ if [ "${CI:-}" = "true" ] && [ "$(id -u)" -eq 0 ]; then
   check_frames /usr/bin/pavo-frames
   man -w pavo >/dev/null || fail "man pavo finds no page"
   man -w pavo-frames >/dev/null || fail "man pavo-frames finds no page"
-  echo "installed with apt-get; pavo-frames runs and man pavo works"
+  # The installed program, on a display of its own: it must run until asked to stop, then end
+  # with status 0.
+  exec 3< <(Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp 2>/dev/null)
+  xvfb=$!
+  read -r display <&3
+  DISPLAY=":$display" DBUS_SESSION_BUS_ADDRESS=disabled: /usr/bin/pavo & pavo=$!
+  sleep 1
+  kill -0 "$pavo" 2>/dev/null || fail "the installed pavo did not keep running"
+  kill -TERM "$pavo"
+  status=0
+  wait "$pavo" || status=$?
+  kill "$xvfb" 2>/dev/null || true
+  [ "$status" -eq 0 ] || fail "the installed pavo ended with status $status on SIGTERM"
+  echo "installed with apt-get; pavo and pavo-frames run and man pavo works"
 fi

@@ -16,6 +16,7 @@ for file in pavo.exe pavo-frames.exe README.txt; do
 done
 echo "package: $(basename "$zip") ($(du -k "$zip" | cut -f1) KiB): $(tr '\n' ' ' <<<"$listing")"
 (cd "$work" && cmake -E tar xf "$zip")
+grep -q PerMonitorV2 "$work"/pavo-*/pavo.exe || fail "pavo.exe carries no DPI-aware manifest"
 for exe in "$work"/pavo-*/pavo.exe "$work"/pavo-*/pavo-frames.exe; do
   if x86_64-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name' | grep -qiv -E 'kernel32|user32|gdi32|winmm|msvcrt|advapi32|shell32|ole32'; then
     fail "$(basename "$exe") needs a DLL that Windows does not ship"
