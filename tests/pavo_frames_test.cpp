@@ -167,8 +167,8 @@ TEST_F(PavoFrames, GifHoldsEveryChosenFrameExactlyAt50FramesPerSecond) {
 }
 #endif
 
-// An export that takes over a second reports progress only on a terminal; here stderr is a file.
-TEST_F(PavoFrames, LongExportsStayQuietWhenStderrIsNotATerminal) {
+// An export that takes over a second reports progress only on a terminal: here stderr is a file.
+TEST_F(PavoFrames, LongExportsShowProgressOnlyOnATerminal) {
     const ToolResult result = RunTool("--size 1920x1080 --frames 25000 --out " + dir.string());
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.errors, "");
