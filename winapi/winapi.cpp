@@ -617,10 +617,9 @@ constexpr int kBlock = 4 * kGroup;  // pixels first tested for black at a time
 int64_t BlocksPerRow() { return window.width / kBlock; }
 
 // Sizes the block marks to the window once (and again only if the window's size changes).
-bool ReadyBlockMarks() {
+void ReadyBlockMarks() {
     const size_t count = static_cast<size_t>(BlocksPerRow() * window.height);
     if (window.blockMayBeLit.size() != count) window.blockMayBeLit.assign(count, 1);
-    return true;
 }
 
 // Something other than the bitmap copy wrote these rows of the window image.
@@ -838,9 +837,11 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         return srcHeight;
     }
     const SDL_PixelFormat* format = surface->format;
+    // The fast path: 32-bit 0x00RRGGBB pixels, the format of every true-colour X display.
     const bool xrgb = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000u &&
                       format->Gmask == 0xFF00u && format->Bmask == 0xFFu &&
-                      surface->w == window.width && surface->h == window.height && ReadyBlockMarks();
+                      surface->w == window.width && surface->h == window.height;
+    if (xrgb) ReadyBlockMarks();
     const uint8_t* image = static_cast<const uint8_t*>(bits);
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     for (int y = target.top; y < target.bottom; ++y) {
@@ -853,11 +854,11 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         if (sourceX + count > header.biWidth) usable -= sourceX + count - header.biWidth;
         if (usable <= 0) continue;
         const uint8_t* in = image + sourceRow * rowLength + (sourceX + skip) * 3;
-        uint8_t* out = static_cast<uint8_t*>(surface->pixels) + int64_t(y) * surface->pitch +
-                       (target.left + skip) * format->BytesPerPixel;
         const int left = target.left + static_cast<int>(skip);
         const int pixels = static_cast<int>(usable);
         if (!xrgb) {
+            uint8_t* out = static_cast<uint8_t*>(surface->pixels) + int64_t(y) * surface->pitch +
+                           int64_t(left) * format->BytesPerPixel;
             ConvertRowGeneric(out, in, pixels, format);
             MarkDirty(paintDc, RECT{left, y, left + pixels, y + 1});
             continue;
