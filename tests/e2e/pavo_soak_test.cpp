@@ -123,16 +123,7 @@ TEST_F(LinuxSoak, KeyStormThenEscapeEndsCleanlyAndMemoryStaysFlat) {
 }
 
 #ifdef PAVO_EXE_PATH
-class WineSoak : public Soak {
-protected:
-    void SetUp() override {
-        if (!StartWine()) GTEST_SKIP() << "no WINEPREFIX: run through scripts/test.sh";
-    }
-    void TearDown() override { EndWine(); }
-    ProgramLaunch Launch() const override {
-        return ProgramLaunch{{PAVO_WINE, PAVO_EXE_PATH}, WineEnv(), {}, "pavo.exe"};
-    }
-};
+class WineSoak : public UnderWine<Soak> {};
 
 TEST_F(WineSoak, KeyStormThenEscapeEndsWithStatus0) {
     ASSERT_NO_FATAL_FAILURE(StartAt(1920, 1080));

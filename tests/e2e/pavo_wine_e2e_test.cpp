@@ -21,16 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-class PavoUnderWine : public ProgramFixture {
+class PavoUnderWine : public UnderWine<ProgramFixture> {
 protected:
-    void SetUp() override {
-        if (!StartWine()) GTEST_SKIP() << "no WINEPREFIX: run through scripts/test.sh";
-    }
-    void TearDown() override { EndWine(); }
-    ProgramLaunch Launch() const override {
-        return ProgramLaunch{{PAVO_WINE, PAVO_EXE_PATH}, WineEnv(), {}, "pavo.exe"};
-    }
-
     // Frame k as the Windows build of pavo-frames exports it: the pixel bytes of its BMP.
     std::vector<uint8_t> ExportedFrame(int width, int height, int frame) {
         const fs::path dir = fs::temp_directory_path() / ("pavo-wine-frames-" + std::to_string(getpid()));

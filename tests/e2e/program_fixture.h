@@ -151,3 +151,19 @@ protected:
     Window window = 0;
     std::unique_ptr<FrameMatcher> matcher;
 };
+
+#ifdef PAVO_EXE_PATH
+// Any program fixture, with the program being the Windows build under Wine; skipped when no
+// Wine prefix is set up.
+template <class Base>
+class UnderWine : public Base {
+protected:
+    void SetUp() override {
+        if (!this->StartWine()) GTEST_SKIP() << "no WINEPREFIX: run through scripts/test.sh";
+    }
+    void TearDown() override { this->EndWine(); }
+    ProgramLaunch Launch() const override {
+        return ProgramLaunch{{PAVO_WINE, PAVO_EXE_PATH}, WineEnv(), {}, "pavo.exe"};
+    }
+};
+#endif
