@@ -12,6 +12,7 @@
 #include "geometry/hypercube.h"
 #include "raster/raster.h"
 #include "render/render_frame.h"
+#include "tests/test_support.h"
 #include "winapi/winapi_sdl.h"
 
 namespace {
@@ -23,11 +24,10 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-// The window and the frame buffer with the animation under way, made once.
+// The window, made once.
 struct PresentSetup {
     HWND hwnd = nullptr;
     BITMAPINFO info = {};
-    std::vector<uint8_t> pixels;
 };
 
 PresentSetup& Setup() {
@@ -47,8 +47,6 @@ PresentSetup& Setup() {
         s.info.bmiHeader.biPlanes = 1;
         s.info.bmiHeader.biBitCount = 24;
         s.info.bmiHeader.biCompression = BI_RGB;
-
-        s.pixels.assign(static_cast<size_t>(FrameByteCount(kWidth, kHeight)), 0);
         return s;
     }();
     return setup;
@@ -60,10 +58,7 @@ void BenchStretchDIBits(benchmark::State& state, bool changedAreaOnly) {
         state.SkipWithError("no window on SDL's dummy driver");
         return;
     }
-    screenSize = ScreenSize{kWidth, kHeight};
-    frameBuffer = FrameBuffer{kWidth, kHeight, static_cast<int32_t>(FrameRowLength(kWidth)),
-                              s.pixels.data()};
-    InitHypercube(kWidth);
+    RunFixture run(kWidth, kHeight);
     for (int i = 0; i < 100; ++i) AdvanceAngles();  // past the first frames' strokes to the centre
     InvalidateRect(s.hwnd, nullptr, FALSE);
     PAINTSTRUCT paint;
@@ -75,7 +70,7 @@ void BenchStretchDIBits(benchmark::State& state, bool changedAreaOnly) {
         const FrameArea a = changedAreaOnly ? ChangedArea() : FrameArea{0, 0, kWidth, kHeight};
         state.ResumeTiming();
         const int w = a.right - a.left, h = a.top - a.bottom;
-        StretchDIBits(dc, a.left, kHeight - a.top, w, h, a.left, a.bottom, w, h, s.pixels.data(),
+        StretchDIBits(dc, a.left, kHeight - a.top, w, h, a.left, a.bottom, w, h, run.pixels.data(),
                       &s.info, DIB_RGB_COLORS, SRCCOPY);
         benchmark::ClobberMemory();
     }

@@ -12,6 +12,7 @@
 #include "raster/raster.h"
 #include "render/render_frame.h"
 #include "tests/reference_model.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -26,22 +27,12 @@ std::string SizeName(const Size& size) {
     return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-// Points the core at a fresh width x height buffer and starts the animation.
-void StartRun(std::vector<uint8_t>& pixels, Size size) {
-    pixels.assign(static_cast<size_t>(FrameByteCount(size.width, size.height)), 0);
-    screenSize = ScreenSize{size.width, size.height};
-    frameBuffer = FrameBuffer{size.width, size.height,
-                              static_cast<int32_t>(FrameRowLength(size.width)), pixels.data()};
-    InitHypercube(size.width);
-}
-
 void BenchRenderFrame(benchmark::State& state, Size size) {
-    std::vector<uint8_t> pixels;
-    StartRun(pixels, size);
+    RunFixture run(size.width, size.height);
     for (auto _ : state) {
         RenderFrame();
         AdvanceAngles();
-        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(run.pixels.data());
         benchmark::ClobberMemory();
     }
 }
@@ -66,12 +57,11 @@ void BenchMemset(benchmark::State& state, Size size) {
 }
 
 void BenchLine(benchmark::State& state, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    std::vector<uint8_t> pixels;
-    StartRun(pixels, Size{1024, 768});
+    ScreenFixture screen(1024, 768);
     drawColor = DrawColor{255, 255, 255};
     for (auto _ : state) {
         DrawLine(x0, y0, x1, y1);
-        benchmark::DoNotOptimize(pixels.data());
+        benchmark::DoNotOptimize(screen.pixels.data());
         benchmark::ClobberMemory();
     }
 }

@@ -55,13 +55,23 @@ FrameArea changedArea;
 // Widens `area` to take in the segment's pixels, which lie within its end points' box.
 void Include(FrameArea& area, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const int32_t left = x0 < x1 ? x0 : x1;
-    const int32_t right = (x0 < x1 ? x1 : x0);
+    const int32_t right = x0 < x1 ? x1 : x0;
     const int32_t bottom = y0 < y1 ? y0 : y1;
-    const int32_t top = (y0 < y1 ? y1 : y0);
+    const int32_t top = y0 < y1 ? y1 : y0;
     if (left < area.left) area.left = left;
     if (bottom < area.bottom) area.bottom = bottom;
     if (right >= area.right) area.right = right == INT32_MAX ? right : right + 1;
     if (top >= area.top) area.top = top == INT32_MAX ? top : top + 1;
+}
+
+// The box the mark's strokes lie in; the table is constant, so it is worked out once.
+const FrameArea& MarkArea() {
+    static const FrameArea box = [] {
+        FrameArea area = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (const MarkSegment& s : kMarkSegments) Include(area, s.x0, s.y0, s.x1, s.y1);
+        return area;
+    }();
+    return box;
 }
 
 FrameArea ClipToBuffer(FrameArea area) {
@@ -136,8 +146,7 @@ void RenderFrame() {
             }
         }
     } else {
-        std::memset(frameBuffer.pixels, 0,
-                    static_cast<size_t>(FrameByteCount(frameBuffer.width, frameBuffer.height)));
+        ClearFrame();  // counts as an edit, but the history records the count after this frame
         area = FrameArea{0, 0, frameBuffer.width, frameBuffer.height};
     }
 
@@ -154,8 +163,7 @@ void RenderFrame() {
     }
     // The mark rewrites its own pixels unchanged unless a stroke of this frame or the last one
     // crossed its corner.
-    FrameArea mark = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (const MarkSegment& s : kMarkSegments) Include(mark, s.x0, s.y0, s.x1, s.y1);
+    const FrameArea& mark = MarkArea();
     if (area.left < mark.right && mark.left < area.right && area.bottom < mark.top &&
         mark.bottom < area.top) {
         Include(area, mark.left, mark.bottom, mark.right - 1, mark.top - 1);
