@@ -1,6 +1,7 @@
 // test_support.h - sets up the production core for a run at a given screen size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <utility>

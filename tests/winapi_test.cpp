@@ -196,7 +196,9 @@ TEST_F(Layer, WideImagesConvertExactlyInEveryColumn) {
 // The copy skips what it has already shown; whatever the order of images and sub-rectangles, the
 // window image must end up exactly as a plain copy would leave it.
 TEST_F(Layer, RepeatedCopiesOfChangingImagesAndSubRectanglesStayExact) {
-    constexpr int kW = 203, kH = 7;  // several 64-pixel blocks and a ragged end
+    // More than 128 groups of 16 pixels per row (the copy keeps its marks 64 groups to a word)
+    // and a ragged end.
+    constexpr int kW = 2069, kH = 7;
     constexpr int kRow = (kW * 3 + 3) / 4 * 4;
     DestroyWindow(hwnd);
     drainQuit();
@@ -209,16 +211,24 @@ TEST_F(Layer, RepeatedCopiesOfChangingImagesAndSubRectanglesStayExact) {
     uint32_t seed = 7;
     const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
     for (int round = 0; round < 200; ++round) {
-        // Mostly black images with a few lit pixels that move, as frames are.
         std::fill(image.begin(), image.end(), 0);
-        for (int i = 0; i < 12; ++i) {
-            const size_t at = size_t(next() % kH) * kRow + (next() % kW) * 3;
-            image[at] = uint8_t(next());
-            image[at + 2] = uint8_t(next() | 1);
+        if (round % 10 == 5) {
+            // Every byte lit and different: each pixel position of a group converts on its own.
+            for (uint8_t& byte : image) byte = uint8_t(next() >> 24);
+        } else {
+            // Mostly black images with a few lit pixels that move, as frames are.
+            for (int i = 0; i < 60; ++i) {
+                const size_t at = size_t(next() % kH) * kRow + (next() % kW) * 3;
+                image[at] = uint8_t(next());
+                image[at + 2] = uint8_t(next() | 1);
+            }
         }
         RECT r = {0, 0, kW, kH};
         if (round % 3 == 1) r = RECT{int(next() % kW), int(next() % kH), kW, kH};
-        if (round % 3 == 2) r = RECT{int(next() % 70), 1, int(70 + next() % 130), kH - 1};
+        if (round % 3 == 2) {
+            const int left = int(next() % kW);
+            r = RECT{left, 1, left + 1 + int(next() % (kW - left)), kH - 1};
+        }
         InvalidateRect(hwnd, nullptr, FALSE);
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(hwnd, &paint);

@@ -64,9 +64,10 @@ struct WinapiWindow {
     bool invalid = false;
     bool eraseInvalid = false;
     RECT invalidRect = {0, 0, 0, 0};
-    // Per row of the window image, per 64 pixels: 0 only when that block is known to be black.
-    // Lets the bitmap copy pass over what is black in the image and in the source alike.
-    std::vector<uint8_t> blockMayBeLit;
+    // Per row of the window image, a bit per whole group of 16 pixels: 0 only when that group is
+    // known to be black. Lets the bitmap copy pass over what is black in the image and in the
+    // source alike.
+    std::vector<uint64_t> groupMayBeLit;
 };
 
 namespace {
@@ -282,7 +283,7 @@ void TranslateKey(const SDL_KeyboardEvent& key) {
 
 void PresentWholeWindow();
 void MarkDirty(WinapiDc& dc, const RECT& r);
-void ForgetBlackBlocks(int top, int bottom);
+void ForgetBlackGroups(int top, int bottom);
 
 void TranslateWindowEvent(const SDL_WindowEvent& event) {
     if (!window.alive || event.windowID != SDL_GetWindowID(window.sdl)) return;
@@ -295,7 +296,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             window.width = event.data1;
             window.height = event.data2;
-            ForgetBlackBlocks(0, window.height);
+            ForgetBlackGroups(0, window.height);
             InvalidateRect(&window, nullptr, TRUE);
             break;
         case SDL_WINDOWEVENT_CLOSE:  // the window manager's close button or request
@@ -447,7 +448,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             SDL_FillRect(surface, &area,
                          SDL_MapRGB(surface->format, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
             MarkDirty(*dc, r);
-            ForgetBlackBlocks(r.top, r.bottom);
+            ForgetBlackGroups(r.top, r.bottom);
             return 1;
         }
         case WM_SYSKEYDOWN:
@@ -611,25 +612,24 @@ void PresentRect(const RECT& r) {
 
 void PresentWholeWindow() { PresentRect(RECT{0, 0, window.width, window.height}); }
 
-constexpr int kGroup = 16;          // pixels compared at a time
-constexpr int kBlock = 4 * kGroup;  // pixels first tested for black at a time
+constexpr int kGroup = 16;  // pixels tested for black, converted and written at a time
 
-int64_t BlocksPerRow() { return window.width / kBlock; }
+int64_t GroupsPerRow() { return window.width / kGroup; }  // whole groups only
+int64_t MarkWordsPerRow() { return (GroupsPerRow() + 63) / 64; }
 
-// Sizes the block marks to the window once (and again only if the window's size changes).
-void ReadyBlockMarks() {
-    const size_t count = static_cast<size_t>(BlocksPerRow() * window.height);
-    if (window.blockMayBeLit.size() != count) window.blockMayBeLit.assign(count, 1);
+// Sizes the group marks to the window once (and again only if the window's size changes).
+void ReadyGroupMarks() {
+    const size_t count = static_cast<size_t>(MarkWordsPerRow() * window.height);
+    if (window.groupMayBeLit.size() != count) window.groupMayBeLit.assign(count, ~uint64_t(0));
 }
 
 // Something other than the bitmap copy wrote these rows of the window image.
-void ForgetBlackBlocks(int top, int bottom) {
+void ForgetBlackGroups(int top, int bottom) {
     if (top < 0) top = 0;
     if (bottom > window.height) bottom = window.height;
-    const int64_t perRow = BlocksPerRow();
-    if (perRow == 0) return;  // a window narrower than one block has no marks
-    for (int y = top; y < bottom && static_cast<size_t>((y + 1) * perRow) <= window.blockMayBeLit.size(); ++y) {
-        std::memset(window.blockMayBeLit.data() + y * perRow, 1, static_cast<size_t>(perRow));
+    const int64_t perRow = MarkWordsPerRow();
+    for (int y = top; y < bottom && static_cast<size_t>((y + 1) * perRow) <= window.groupMayBeLit.size(); ++y) {
+        for (int64_t w = 0; w < perRow; ++w) window.groupMayBeLit[static_cast<size_t>(y * perRow + w)] = ~uint64_t(0);
     }
 }
 
@@ -666,34 +666,40 @@ void ConvertRowToXrgb(uint32_t* out, const uint8_t* in, int count, uint32_t alph
     }
 }
 
-// The whole image is looked at on every frame, so the tests below go 16 bytes at a time where
-// SSE2 exists.
+// The whole source area is looked at on every frame, so the test for black goes 16 bytes at a
+// time where SSE2 exists.
 #if defined(__SSE2__)
-__m128i Load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+__m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-bool AllZero(__m128i bits) {
+// True when the 16 pixels (48 bytes) at p are all zero: black.
+bool BlackGroup(const uint8_t* p) {
+    const __m128i bits = _mm_or_si128(_mm_or_si128(Load16(p), Load16(p + 16)), Load16(p + 32));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) == 0xFFFF;
 }
 
-// True when the `bytes` (a multiple of 16) at p are all zero: black pixels.
-bool Black(const uint8_t* p, int bytes) {
-    __m128i bits = _mm_setzero_si128();
-    for (int i = 0; i < bytes; i += 16) bits = _mm_or_si128(bits, Load16(p + i));
-    return AllZero(bits);
+// Four pixels whose 12 bytes start the register, as four 32-bit words. Each 64-bit lane takes
+// two pixels (6 bytes): the low one stays, the high one moves up by a byte.
+__m128i WidenFour(__m128i bytes, __m128i alpha) {
+    const __m128i pairs = _mm_unpacklo_epi64(bytes, _mm_srli_si128(bytes, 6));
+    const __m128i low = _mm_and_si128(pairs, _mm_set1_epi64x(0xFFFFFF));
+    const __m128i high = _mm_and_si128(_mm_slli_epi64(pairs, 8), _mm_set1_epi64x(0xFFFFFF00000000));
+    return _mm_or_si128(_mm_or_si128(low, high), alpha);
 }
 
-// True when the 16 pixels at a and b are the same.
-bool SameGroup(const uint32_t* a, const uint32_t* b) {
-    __m128i difference = _mm_setzero_si128();
-    for (int i = 0; i < kGroup; i += 4) {
-        difference = _mm_or_si128(difference, _mm_xor_si128(Load16(a + i), Load16(b + i)));
-    }
-    return AllZero(difference);
+// One group of 16 pixels to the window image.
+void WriteGroup(uint32_t* out, const uint8_t* in, uint32_t alpha) {
+    const __m128i a = _mm_set1_epi32(static_cast<int>(alpha));
+    const __m128i in0 = Load16(in), in1 = Load16(in + 16), in2 = Load16(in + 32);
+    __m128i* o = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(o, WidenFour(in0, a));
+    _mm_storeu_si128(o + 1, WidenFour(_mm_or_si128(_mm_srli_si128(in0, 12), _mm_slli_si128(in1, 4)), a));
+    _mm_storeu_si128(o + 2, WidenFour(_mm_or_si128(_mm_srli_si128(in1, 8), _mm_slli_si128(in2, 8)), a));
+    _mm_storeu_si128(o + 3, WidenFour(_mm_srli_si128(in2, 4), a));
 }
 #else
-bool Black(const uint8_t* p, int bytes) {
+bool BlackGroup(const uint8_t* p) {
     uint64_t bits = 0;
-    for (int i = 0; i < bytes; i += 8) {
+    for (int i = 0; i < 3 * kGroup; i += 8) {
         uint64_t word;
         std::memcpy(&word, p + i, 8);
         bits |= word;
@@ -701,62 +707,75 @@ bool Black(const uint8_t* p, int bytes) {
     return bits == 0;
 }
 
-bool SameGroup(const uint32_t* a, const uint32_t* b) { return std::memcmp(a, b, kGroup * 4) == 0; }
+void WriteGroup(uint32_t* out, const uint8_t* in, uint32_t alpha) { ConvertRowToXrgb(out, in, kGroup, alpha); }
+
 #endif
 
-// Copies columns [left, right) of one row to the window image, writing only what differs. Most
-// of a frame is black and stays black, so each block of 64 pixels (on a grid fixed to the row)
-// is first tested for black in the source; where it is, and the image's block is known black
-// too, nothing more is read. Elsewhere the source is converted 16 pixels at a time and written
-// only where the image differs: reading the image costs less than writing it, and what changed
-// is all that needs showing. `source` is the source row from column 0. Returns the columns that
-// changed, [first, last).
+// Bits [from, to) of a word, 0 <= from < to <= 64.
+uint64_t BitRange(int from, int to) {
+    const uint64_t below = to == 64 ? ~uint64_t(0) : (uint64_t(1) << to) - 1;
+    return below & ~((uint64_t(1) << from) - 1);
+}
+
+// Copies columns [left, right) of one row to the window image. Most of a frame is black and
+// stays black, so each whole group of 16 pixels (on a grid fixed to the row) is tested for black
+// in the source; where it is, and the image's group is known black too, nothing is written.
+// The tests for a run of 64 groups make a mask first and the groups to write are taken from it
+// bit by bit, so the branches follow the lit groups, not every group. `marks` are the row's
+// group marks and `source` the source row from column 0. Returns the columns written,
+// [first, last).
 struct Span {
     int first = 0;
     int last = 0;
 };
 
-Span CopyRow(uint32_t* image, uint8_t* blockMayBeLit, const uint8_t* source, int left, int right,
+Span CopyRow(uint32_t* image, uint64_t* marks, const uint8_t* source, int left, int right,
              uint32_t alpha) {
-    Span changed = {right, left};
-    uint32_t converted[kGroup];
-    const auto copyGroup = [&](int x, int pixels) {
-        ConvertRowToXrgb(converted, source + x * 3, pixels, alpha);
-        const bool same = pixels == kGroup
-                              ? SameGroup(converted, image + x)
-                              : std::memcmp(converted, image + x, static_cast<size_t>(pixels) * 4) == 0;
-        if (same) return;
-        std::memcpy(image + x, converted, static_cast<size_t>(pixels) * 4);
-        if (x < changed.first) changed.first = x;
-        changed.last = x + pixels;
+    Span written = {right, left};
+    const auto write = [&](int from, int to) {
+        ConvertRowToXrgb(image + from, source + 3 * from, to - from, alpha);
+        if (from < written.first) written.first = from;
+        if (to > written.last) written.last = to;
     };
-    // Groups outside whole blocks; the blocks they touch may be lit from now on.
-    const auto groupsBetween = [&](int from, int to) {
-        for (int x = from; x < to; x += kGroup) {
-            const int pixels = to - x < kGroup ? to - x : kGroup;
-            copyGroup(x, pixels);
-            for (int block : {x / kBlock, (x + pixels - 1) / kBlock}) {
-                if (block < BlocksPerRow()) blockMayBeLit[block] = 1;
+    // Columns outside whole groups are written as they are; the groups they touch may be lit
+    // from now on.
+    const int64_t groupsPerRow = GroupsPerRow();
+    const auto writePart = [&](int from, int to) {
+        if (from >= to) return;
+        write(from, to);
+        for (int group : {from / kGroup, (to - 1) / kGroup}) {
+            if (group < groupsPerRow) marks[group / 64] |= uint64_t(1) << (group % 64);
+        }
+    };
+    const int firstGroup = (left + kGroup - 1) / kGroup;
+    const int endGroup = right / kGroup;
+    if (firstGroup >= endGroup) {
+        writePart(left, right);
+    } else {
+        writePart(left, firstGroup * kGroup);
+        for (int base = firstGroup / 64 * 64; base < endGroup; base += 64) {
+            const int from = firstGroup > base ? firstGroup : base;
+            const int to = endGroup < base + 64 ? endGroup : base + 64;
+            uint64_t lit = 0;
+            for (int group = from; group < to; ++group) {
+                lit |= uint64_t(!BlackGroup(source + 3 * kGroup * group)) << (group - base);
+            }
+            uint64_t& mark = marks[base / 64];
+            const uint64_t range = BitRange(from - base, to - base);
+            uint64_t toWrite = lit | (mark & range);
+            mark = (mark & ~range) | lit;  // the image's groups now hold the source's
+            while (toWrite != 0) {
+                const int x = (base + __builtin_ctzll(toWrite)) * kGroup;
+                toWrite &= toWrite - 1;
+                WriteGroup(image + x, source + 3 * x, alpha);
+                if (x < written.first) written.first = x;
+                written.last = x + kGroup;
             }
         }
-    };
-    const int firstBlock = (left + kBlock - 1) / kBlock;
-    const int endBlock = right / kBlock;
-    if (firstBlock >= endBlock) {
-        groupsBetween(left, right);
-    } else {
-        groupsBetween(left, firstBlock * kBlock);
-        for (int block = firstBlock; block < endBlock; ++block) {
-            const int x = block * kBlock;
-            const bool lit = !Black(source + x * 3, kBlock * 3);
-            if (!lit && !blockMayBeLit[block]) continue;
-            for (int group = x; group < x + kBlock; group += kGroup) copyGroup(group, kGroup);
-            blockMayBeLit[block] = lit;  // the image's block now holds the source's
-        }
-        groupsBetween(endBlock * kBlock, right);
+        writePart(endGroup * kGroup, right);
     }
-    if (changed.first >= changed.last) changed = Span{left, left};
-    return changed;
+    if (written.first >= written.last) written = Span{left, left};
+    return written;
 }
 
 // Any other surface format: slow, exact, and not expected on a true-colour display.
@@ -841,7 +860,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     const bool xrgb = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000u &&
                       format->Gmask == 0xFF00u && format->Bmask == 0xFFu &&
                       surface->w == window.width && surface->h == window.height;
-    if (xrgb) ReadyBlockMarks();
+    if (xrgb) ReadyGroupMarks();
     const uint8_t* image = static_cast<const uint8_t*>(bits);
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     for (int y = target.top; y < target.bottom; ++y) {
@@ -865,7 +884,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         }
         uint32_t* imageRow = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
                                                          int64_t(y) * surface->pitch);
-        uint8_t* marks = window.blockMayBeLit.data() + int64_t(y) * BlocksPerRow();
+        uint64_t* marks = window.groupMayBeLit.data() + int64_t(y) * MarkWordsPerRow();
         const Span changed = CopyRow(imageRow, marks, in - int64_t(left) * 3, left, left + pixels,
                                      format->Amask);
         MarkDirty(paintDc, RECT{changed.first, y, changed.last, y + 1});
