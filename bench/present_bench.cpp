@@ -63,16 +63,28 @@ void BenchStretchDIBits(benchmark::State& state, bool changedAreaOnly) {
     InvalidateRect(s.hwnd, nullptr, FALSE);
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(s.hwnd, &paint);
+    SDL_Surface* surface = SDL_GetWindowSurface(WinapiSdlWindow(s.hwnd));
+    std::vector<uint8_t> display(static_cast<size_t>(surface->pitch) * kHeight);
     for (auto _ : state) {
         state.PauseTiming();  // each copy shows the next frame, as in the program
         RenderFrame();
         AdvanceAngles();
         const FrameArea a = changedAreaOnly ? ChangedArea() : FrameArea{0, 0, kWidth, kHeight};
-        state.ResumeTiming();
         const int w = a.right - a.left, h = a.top - a.bottom;
+        state.ResumeTiming();
         StretchDIBits(dc, a.left, kHeight - a.top, w, h, a.left, a.bottom, w, h, run.pixels.data(),
                       &s.info, DIB_RGB_COLORS, SRCCOPY);
         benchmark::ClobberMemory();
+        state.PauseTiming();
+        // The display server then reads what was shown into its own frame buffer, as an X server
+        // does with a shared-memory image, so the next copy finds the image where a display left it.
+        for (int y = kHeight - a.top; y < kHeight - a.bottom; ++y) {
+            const size_t at = static_cast<size_t>(y) * surface->pitch + static_cast<size_t>(a.left) * 4;
+            std::memcpy(display.data() + at, static_cast<const uint8_t*>(surface->pixels) + at,
+                        static_cast<size_t>(w) * 4);
+        }
+        benchmark::DoNotOptimize(display.data());
+        state.ResumeTiming();
     }
     EndPaint(s.hwnd, &paint);
     state.counters["ns/pixel"] = benchmark::Counter(

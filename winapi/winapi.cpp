@@ -64,10 +64,12 @@ struct WinapiWindow {
     bool invalid = false;
     bool eraseInvalid = false;
     RECT invalidRect = {0, 0, 0, 0};
-    // Per row of the window image, a bit per whole group of 16 pixels: 0 only when that group is
-    // known to be black. Lets the bitmap copy pass over what is black in the image and in the
+    // Per row of the window image, a bit per whole group of 16 pixels (see CopyRow): 0 only when
+    // that group is known to be black. Lets the bitmap copy pass over what is black in the image and in the
     // source alike.
     std::vector<uint64_t> groupMayBeLit;
+    const void* marksImage = nullptr;  // the window image the marks describe
+    int marksPitch = 0;
 };
 
 namespace {
@@ -614,13 +616,17 @@ void PresentWholeWindow() { PresentRect(RECT{0, 0, window.width, window.height})
 
 constexpr int kGroup = 16;  // pixels tested for black, converted and written at a time
 
-int64_t GroupsPerRow() { return window.width / kGroup; }  // whole groups only
-int64_t MarkWordsPerRow() { return (GroupsPerRow() + 63) / 64; }
+int64_t MarkWordsPerRow() { return (window.width / kGroup + 63) / 64; }
 
-// Sizes the group marks to the window once (and again only if the window's size changes).
-void ReadyGroupMarks() {
+// Sizes the group marks to the window image; they start over whenever the image is a new one.
+void ReadyGroupMarks(const SDL_Surface* surface) {
     const size_t count = static_cast<size_t>(MarkWordsPerRow() * window.height);
-    if (window.groupMayBeLit.size() != count) window.groupMayBeLit.assign(count, ~uint64_t(0));
+    if (window.groupMayBeLit.size() != count || window.marksImage != surface->pixels ||
+        window.marksPitch != surface->pitch) {
+        window.groupMayBeLit.assign(count, ~uint64_t(0));
+        window.marksImage = surface->pixels;
+        window.marksPitch = surface->pitch;
+    }
 }
 
 // Something other than the bitmap copy wrote these rows of the window image.
@@ -686,16 +692,21 @@ __m128i WidenFour(__m128i bytes, __m128i alpha) {
     return _mm_or_si128(_mm_or_si128(low, high), alpha);
 }
 
-// One group of 16 pixels to the window image.
+// One group of 16 pixels to the window image, `out` on a cache line. The line is written whole
+// and not read again by us, but by the display server once the image is handed over, so the
+// stores go around the cache: that saves fetching the line (often held by the server) first.
 void WriteGroup(uint32_t* out, const uint8_t* in, uint32_t alpha) {
     const __m128i a = _mm_set1_epi32(static_cast<int>(alpha));
     const __m128i in0 = Load16(in), in1 = Load16(in + 16), in2 = Load16(in + 32);
     __m128i* o = reinterpret_cast<__m128i*>(out);
-    _mm_storeu_si128(o, WidenFour(in0, a));
-    _mm_storeu_si128(o + 1, WidenFour(_mm_or_si128(_mm_srli_si128(in0, 12), _mm_slli_si128(in1, 4)), a));
-    _mm_storeu_si128(o + 2, WidenFour(_mm_or_si128(_mm_srli_si128(in1, 8), _mm_slli_si128(in2, 8)), a));
-    _mm_storeu_si128(o + 3, WidenFour(_mm_srli_si128(in2, 4), a));
+    _mm_stream_si128(o, WidenFour(in0, a));
+    _mm_stream_si128(o + 1, WidenFour(_mm_or_si128(_mm_srli_si128(in0, 12), _mm_slli_si128(in1, 4)), a));
+    _mm_stream_si128(o + 2, WidenFour(_mm_or_si128(_mm_srli_si128(in1, 8), _mm_slli_si128(in2, 8)), a));
+    _mm_stream_si128(o + 3, WidenFour(_mm_srli_si128(in2, 4), a));
 }
+
+// Makes the stores around the cache visible before the image is handed to the display.
+void FinishGroupWrites() { _mm_sfence(); }
 #else
 bool BlackGroup(const uint8_t* p) {
     uint64_t bits = 0;
@@ -709,6 +720,8 @@ bool BlackGroup(const uint8_t* p) {
 
 void WriteGroup(uint32_t* out, const uint8_t* in, uint32_t alpha) { ConvertRowToXrgb(out, in, kGroup, alpha); }
 
+void FinishGroupWrites() {}
+
 #endif
 
 // Bits [from, to) of a word, 0 <= from < to <= 64.
@@ -718,64 +731,68 @@ uint64_t BitRange(int from, int to) {
 }
 
 // Copies columns [left, right) of one row to the window image. Most of a frame is black and
-// stays black, so each whole group of 16 pixels (on a grid fixed to the row) is tested for black
-// in the source; where it is, and the image's group is known black too, nothing is written.
-// The tests for a run of 64 groups make a mask first and the groups to write are taken from it
-// bit by bit, so the branches follow the lit groups, not every group. `marks` are the row's
-// group marks and `source` the source row from column 0. Returns the columns written,
-// [first, last).
+// stays black, so each whole group of 16 pixels is tested for black in the source; where it is,
+// and the image's group is known black too, nothing is written. The groups lie on the image's
+// cache lines (64 bytes, from the first aligned column of the row), so a group written is one
+// line written whole. The tests for a run of 64 groups make a mask first and the groups to write
+// are taken from it bit by bit, so the branches follow the lit groups, not every group. `marks`
+// are the row's group marks and `source` the source row from column 0. Returns the columns
+// written, [first, last).
 struct Span {
     int first = 0;
     int last = 0;
 };
 
 Span CopyRow(uint32_t* image, uint64_t* marks, const uint8_t* source, int left, int right,
-             uint32_t alpha) {
+             uint32_t alpha, ptrdiff_t ahead) {
+    const int phase = static_cast<int>((64 - reinterpret_cast<uintptr_t>(image) % 64) % 64 / 4);
+    const int groups = window.width > phase ? (window.width - phase) / kGroup : 0;
+    const auto start = [phase](int group) { return phase + group * kGroup; };
     Span written = {right, left};
-    const auto write = [&](int from, int to) {
+    // Columns outside whole groups are written as they are; the groups they touch may be lit
+    // from now on.
+    const auto writePart = [&](int from, int to) {
+        if (from >= to) return;
         ConvertRowToXrgb(image + from, source + 3 * from, to - from, alpha);
         if (from < written.first) written.first = from;
         if (to > written.last) written.last = to;
-    };
-    // Columns outside whole groups are written as they are; the groups they touch may be lit
-    // from now on.
-    const int64_t groupsPerRow = GroupsPerRow();
-    const auto writePart = [&](int from, int to) {
-        if (from >= to) return;
-        write(from, to);
-        for (int group : {from / kGroup, (to - 1) / kGroup}) {
-            if (group < groupsPerRow) marks[group / 64] |= uint64_t(1) << (group % 64);
+        for (int x : {from, to - 1}) {
+            const int group = x < phase ? -1 : (x - phase) / kGroup;
+            if (group >= 0 && group < groups) marks[group / 64] |= uint64_t(1) << (group % 64);
         }
     };
-    const int firstGroup = (left + kGroup - 1) / kGroup;
-    const int endGroup = right / kGroup;
+    const int firstGroup = left <= phase ? 0 : (left - phase + kGroup - 1) / kGroup;
+    const int wholeBefore = right < phase ? 0 : (right - phase) / kGroup;
+    const int endGroup = wholeBefore < groups ? wholeBefore : groups;
     if (firstGroup >= endGroup) {
         writePart(left, right);
-    } else {
-        writePart(left, firstGroup * kGroup);
-        for (int base = firstGroup / 64 * 64; base < endGroup; base += 64) {
-            const int from = firstGroup > base ? firstGroup : base;
-            const int to = endGroup < base + 64 ? endGroup : base + 64;
-            uint64_t lit = 0;
-            for (int group = from; group < to; ++group) {
-                lit |= uint64_t(!BlackGroup(source + 3 * kGroup * group)) << (group - base);
-            }
-            uint64_t& mark = marks[base / 64];
-            const uint64_t range = BitRange(from - base, to - base);
-            uint64_t toWrite = lit | (mark & range);
-            mark = (mark & ~range) | lit;  // the image's groups now hold the source's
-            while (toWrite != 0) {
-                const int x = (base + __builtin_ctzll(toWrite)) * kGroup;
-                toWrite &= toWrite - 1;
-                WriteGroup(image + x, source + 3 * x, alpha);
-                if (x < written.first) written.first = x;
-                written.last = x + kGroup;
-            }
-        }
-        writePart(endGroup * kGroup, right);
+        return written.first < written.last ? written : Span{left, left};
     }
-    if (written.first >= written.last) written = Span{left, left};
-    return written;
+    writePart(left, start(firstGroup));
+    for (int base = firstGroup / 64 * 64; base < endGroup; base += 64) {
+        const int from = firstGroup > base ? firstGroup : base;
+        const int to = endGroup < base + 64 ? endGroup : base + 64;
+        uint64_t lit = 0;
+        for (int group = from; group < to; ++group) {
+            // Rows are short, so the next rows are asked for while this one is read.
+            __builtin_prefetch(reinterpret_cast<const void*>(
+                reinterpret_cast<uintptr_t>(source + 3 * start(group)) + static_cast<uintptr_t>(ahead)));
+            lit |= uint64_t(!BlackGroup(source + 3 * start(group))) << (group - base);
+        }
+        uint64_t& mark = marks[base / 64];
+        const uint64_t range = BitRange(from - base, to - base);
+        uint64_t toWrite = lit | (mark & range);
+        mark = (mark & ~range) | lit;  // the image's groups now hold the source's
+        while (toWrite != 0) {
+            const int x = start(base + __builtin_ctzll(toWrite));
+            toWrite &= toWrite - 1;
+            WriteGroup(image + x, source + 3 * x, alpha);
+            if (x < written.first) written.first = x;
+            written.last = x + kGroup;
+        }
+    }
+    writePart(start(endGroup), right);
+    return written.first < written.last ? written : Span{left, left};
 }
 
 // Any other surface format: slow, exact, and not expected on a true-colour display.
@@ -856,11 +873,13 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         return srcHeight;
     }
     const SDL_PixelFormat* format = surface->format;
-    // The fast path: 32-bit 0x00RRGGBB pixels, the format of every true-colour X display.
+    // The fast path: 32-bit 0x00RRGGBB pixels, the format of every true-colour X display, in
+    // rows of whole words.
     const bool xrgb = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000u &&
                       format->Gmask == 0xFF00u && format->Bmask == 0xFFu &&
-                      surface->w == window.width && surface->h == window.height;
-    if (xrgb) ReadyGroupMarks();
+                      surface->w == window.width && surface->h == window.height &&
+                      reinterpret_cast<uintptr_t>(surface->pixels) % 4 == 0 && surface->pitch % 4 == 0;
+    if (xrgb) ReadyGroupMarks(surface);
     const uint8_t* image = static_cast<const uint8_t*>(bits);
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     for (int y = target.top; y < target.bottom; ++y) {
@@ -886,9 +905,10 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
                                                          int64_t(y) * surface->pitch);
         uint64_t* marks = window.groupMayBeLit.data() + int64_t(y) * MarkWordsPerRow();
         const Span changed = CopyRow(imageRow, marks, in - int64_t(left) * 3, left, left + pixels,
-                                     format->Amask);
+                                     format->Amask, -4 * rowLength);
         MarkDirty(paintDc, RECT{changed.first, y, changed.last, y + 1});
     }
+    FinishGroupWrites();
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return srcHeight;
 }
