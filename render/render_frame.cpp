@@ -46,6 +46,7 @@ struct StrokeHistory {
     int32_t edgeCount = 0;
     FrameBuffer buffer;          // the buffer record as it was when the frame was drawn
     uint64_t editsAfterFrame = 0;  // frameBufferEdits right after it
+    BufferPoint finalPose[kVertexCount + 1];  // where the frame left the vertices
     bool valid = false;
 };
 
@@ -88,11 +89,20 @@ uint8_t ColorChannel(double angle) {
     return static_cast<uint8_t>(std::llrint(255.0 * std::cos(angle)));
 }
 
-bool HistoryMatchesBuffer() {
+// True when the buffer still holds the last frame and this frame follows on from it. A new run
+// (the model started over) may come with a new buffer that happens to get the old one's address,
+// so the vertices must also start where the last frame left them.
+bool HistoryMatchesBuffer(const BufferPoint* pose) {
     const FrameBuffer& then = history.buffer;
-    return history.valid && history.editsAfterFrame == frameBufferEdits &&
-           then.pixels == frameBuffer.pixels && then.width == frameBuffer.width &&
-           then.height == frameBuffer.height && then.rowLength == frameBuffer.rowLength;
+    if (!history.valid || history.editsAfterFrame != frameBufferEdits ||
+        then.pixels != frameBuffer.pixels || then.width != frameBuffer.width ||
+        then.height != frameBuffer.height || then.rowLength != frameBuffer.rowLength) {
+        return false;
+    }
+    for (int v = 1; v <= kVertexCount; ++v) {
+        if (pose[v].x != history.finalPose[v].x || pose[v].y != history.finalPose[v].y) return false;
+    }
+    return true;
 }
 
 bool DrawnAgain(const Segment& segment, const EdgeStrokes& now) {
@@ -132,47 +142,52 @@ void RenderFrame() {
         strokes.segment[strokes.count++] = Segment{after[a], after[b]};               // passes b..16
     }
 
+    // Each stroke widens the changed area and notes whether its box meets the mark's.
     FrameArea area = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    if (HistoryMatchesBuffer()) {
+    const FrameArea& mark = MarkArea();
+    bool markTouched = false;
+    const auto stroke = [&](const Segment& s, DrawColor color) {
+        WalkLine(s.from.x, s.from.y, s.to.x, s.to.y, color);
+        Include(area, s.from.x, s.from.y, s.to.x, s.to.y);
+        const int32_t left = s.from.x < s.to.x ? s.from.x : s.to.x;
+        const int32_t right = s.from.x < s.to.x ? s.to.x : s.from.x;
+        const int32_t bottom = s.from.y < s.to.y ? s.from.y : s.to.y;
+        const int32_t top = s.from.y < s.to.y ? s.to.y : s.from.y;
+        markTouched = markTouched || (left < mark.right && mark.left <= right &&
+                                      bottom < mark.top && mark.bottom <= top);
+    };
+    const bool startsCleared = !HistoryMatchesBuffer(before);
+    if (startsCleared) {
+        ClearFrame();  // counts as an edit, but the history records the count after this frame
+        area = FrameArea{0, 0, frameBuffer.width, frameBuffer.height};
+    } else {
         const DrawColor black = {0, 0, 0};
         for (int e = 1; e <= history.edgeCount; ++e) {
             const EdgeStrokes& old = history.edges[e];
             const EdgeStrokes& current = e <= hypercube.edgeCount ? now[e] : EdgeStrokes{};
             for (int i = 0; i < old.count; ++i) {
-                const Segment& s = old.segment[i];
-                if (DrawnAgain(s, current)) continue;
-                WalkLine(s.from.x, s.from.y, s.to.x, s.to.y, black);
-                Include(area, s.from.x, s.from.y, s.to.x, s.to.y);
+                if (!DrawnAgain(old.segment[i], current)) stroke(old.segment[i], black);
             }
         }
-    } else {
-        ClearFrame();  // counts as an edit, but the history records the count after this frame
-        area = FrameArea{0, 0, frameBuffer.width, frameBuffer.height};
     }
-
     for (int e = 1; e <= hypercube.edgeCount; ++e) {
-        for (int i = 0; i < now[e].count; ++i) {
-            const Segment& s = now[e].segment[i];
-            WalkLine(s.from.x, s.from.y, s.to.x, s.to.y, drawColor);
-            Include(area, s.from.x, s.from.y, s.to.x, s.to.y);
+        for (int i = 0; i < now[e].count; ++i) stroke(now[e].segment[i], drawColor);
+    }
+    // The last frame left the mark on top, so where no stroke of this frame came near it, its
+    // pixels are still the mark's and drawing it again would change nothing.
+    if (startsCleared || markTouched) {
+        for (const MarkSegment& segment : kMarkSegments) {
+            WalkLine(segment.x0, segment.y0, segment.x1, segment.y1, kMarkColor);
         }
-    }
-    drawColor = kMarkColor;
-    for (const MarkSegment& segment : kMarkSegments) {
-        WalkLine(segment.x0, segment.y0, segment.x1, segment.y1, drawColor);
-    }
-    // The mark rewrites its own pixels unchanged unless a stroke of this frame or the last one
-    // crossed its corner.
-    const FrameArea& mark = MarkArea();
-    if (area.left < mark.right && mark.left < area.right && area.bottom < mark.top &&
-        mark.bottom < area.top) {
         Include(area, mark.left, mark.bottom, mark.right - 1, mark.top - 1);
     }
+    drawColor = kMarkColor;  // as the mark's strokes leave it
     changedArea = ClipToBuffer(area);
 
     for (int e = 1; e <= hypercube.edgeCount; ++e) history.edges[e] = now[e];
     history.edgeCount = hypercube.edgeCount;
     history.buffer = frameBuffer;
     history.editsAfterFrame = frameBufferEdits;
+    for (int v = 1; v <= kVertexCount; ++v) history.finalPose[v] = after[v];
     history.valid = true;
 }

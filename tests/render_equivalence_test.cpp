@@ -49,15 +49,17 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The renderer may erase only its own last frame's strokes. Anything else in the buffer - an
-// outside write through the raster calls, or another buffer - must lead to a full clear.
+// outside write through the raster calls, another buffer, a new run - must lead to a full clear.
+// At this size the figure keeps clear of the mark, so the mark is what shows a buffer the
+// renderer wrongly took for its own.
 TEST(RendererEquivalence, OutsideWritesNewBuffersAndRestartsStayExact) {
-    RunFixture production(320, 200);
-    ReferenceRun reference = MakeReferenceRun(320, 200);
+    RunFixture production(1024, 768);
+    ReferenceRun reference = MakeReferenceRun(1024, 768);
     std::vector<uint8_t> other(production.pixels.size(), 0);
     for (int frame = 1; frame <= 60; ++frame) {
         if (frame % 7 == 3) {
             drawColor = DrawColor{9, 9, 9};
-            DrawLine(0, 0, 319, 199);
+            DrawLine(0, 0, 1023, 767);
         }
         if (frame % 11 == 5) PlotPixel(100, 100);
         if (frame == 21) {  // another buffer, full of something else
@@ -65,8 +67,13 @@ TEST(RendererEquivalence, OutsideWritesNewBuffersAndRestartsStayExact) {
             frameBuffer.pixels = other.data();
         }
         if (frame == 40) {  // a run started afresh on the same buffer
-            InitHypercube(320);
-            reference = MakeReferenceRun(320, 200);
+            InitHypercube(1024);
+            reference = MakeReferenceRun(1024, 768);
+        }
+        if (frame == 50) {  // a new run whose new, black buffer got the old one's address
+            std::memset(frameBuffer.pixels, 0, other.size());
+            InitHypercube(1024);
+            reference = MakeReferenceRun(1024, 768);
         }
         RenderFrame();
         ReferenceRender(reference);
