@@ -1,7 +1,9 @@
 // present_bench.cpp - the bitmap copy to the window image (StretchDIBits of consecutive frames at
 // 1920x1080) against a memcpy of the window image's bytes: once as the program does it, copying
 // the area each frame changed, and once copying every frame whole. Runs on SDL's dummy video
-// driver, so only the copy is timed, not a display.
+// driver, so only the copy is timed, not a display; between copies, untimed, the shown area is
+// read out of the window image as a display server would, so that each copy finds the caches as
+// it does in the running program.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

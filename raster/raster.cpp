@@ -95,12 +95,8 @@ uint64_t StepsAt(uint64_t k, uint64_t a, uint64_t n) { return k * a <= n ? 0 : (
 // a data-dependent branch or a long dependency chain on every pixel. Instead the iterations are
 // taken a run at a time: with a at most half of n, runs of plain steps each end in one step on
 // both axes; with a over half of n, runs of steps on both axes each end in one plain step. In
-// either case, once in step, every run is of one of two lengths, L or L + 1, chosen by comparing
-// e with a constant, so no division is needed past the first run. A branch on that choice would
-// be mispredicted on about every other run, which costs more than the pixels, so each run
-// writes its first L - 1 pixels (the same count every time), then one pixel that is either the
-// next one or the last one again, chosen without a branch (writing a pixel twice in the same
-// colour changes nothing), then the run's closing pixel.
+// either case, once in step, every run has one of two lengths, chosen by comparing e with a
+// constant, so no division is needed past the first run.
 // ---------------------------------------------------------------------------------------------
 
 struct Pen {
@@ -117,20 +113,9 @@ inline void Put(uint8_t* pixel, const Pen& pen) {
     pixel[2] = pen.red;
 }
 
-// Writes `count` pixels, each `step` bytes on from the one before; returns the last. Four at a
-// time, because the loop's own steps cost more than a pixel's two stores.
+// Writes `count` pixels, each `step` bytes on from the one before; returns the last.
 inline uint8_t* PutRun(uint8_t* pixel, ptrdiff_t step, uint64_t count, const Pen& pen) {
-    const ptrdiff_t twoSteps = 2 * step;
-    const ptrdiff_t threeSteps = 3 * step;
-    const ptrdiff_t fourSteps = 4 * step;
-    for (; count >= 4; count -= 4) {
-        Put(pixel + step, pen);
-        Put(pixel + twoSteps, pen);
-        Put(pixel + threeSteps, pen);
-        pixel += fourSteps;
-        Put(pixel, pen);
-    }
-    for (; count > 0; --count) {
+    for (uint64_t i = 0; i < count; ++i) {
         pixel += step;
         Put(pixel, pen);
     }
@@ -151,63 +136,46 @@ void WalkRuns(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t minorStep, uint64_t
     const auto divide = [](uint64_t x, uint64_t y) {
         return static_cast<uint64_t>(static_cast<uint32_t>(x) / static_cast<uint32_t>(y));
     };
-    // A run of `length` steps of `runStep` closed by one `closeStep`, where `length` is
-    // `shortest` or `shortest + 1`: see above.
-    const auto putRun = [&pixel, &pen](ptrdiff_t runStep, ptrdiff_t closeStep, uint64_t shortest,
-                                       uint64_t length) {
-        pixel = PutRun(pixel, runStep, shortest, pen);
-        pixel += runStep & -static_cast<ptrdiff_t>(length - shortest);  // next, or the same again
-        Put(pixel, pen);
-        pixel += closeStep;
-        Put(pixel, pen);
-    };
     if (2 * a <= n) {
         // Plain steps while e + a <= n, then one step on both axes, after which 0 < e <= a.
-        // From there a run has q plain steps when e <= r and q - 1 otherwise (n = q*a + r), and
-        // leaves e + a - r or e - r.
-        const uint64_t q = divide(n, a);  // at least 2
+        // From there a run has q plain steps when e <= r and q - 1 otherwise (n = q*a + r).
+        const uint64_t q = divide(n, a);
         const uint64_t r = n - q * a;
         uint64_t plain = e == a ? q - 1 : divide(n - e, a);  // e = a unless the line was clipped
-        if (plain < iterations) {  // the first run may be shorter than the rest
+        while (iterations > 0) {
+            if (plain >= iterations) {
+                PutRun(pixel, majorStep, iterations, pen);
+                return;
+            }
             pixel = PutRun(pixel, majorStep, plain, pen);
             pixel += bothSteps;
             Put(pixel, pen);
             iterations -= plain + 1;
             e += (plain + 1) * a - n;
             plain = e <= r ? q : q - 1;
-            while (plain < iterations) {
-                putRun(majorStep, bothSteps, q - 1, plain);  // q - 1 >= 1
-                iterations -= plain + 1;
-                const bool longer = plain == q;
-                e = e - r + (longer ? a : 0);
-                plain = e <= r ? q : q - 1;
-            }
         }
-        PutRun(pixel, majorStep, iterations, pen);  // what is left is at most a run's plain steps
         return;
     }
     // Steps on both axes while e > b = n - a (each lowers e by b), then one plain step (e += a),
     // after which e = a + d with 0 < d <= b. From there a run has q steps on both axes when
     // d <= b - r and q + 1 otherwise (a = q*b + r).
     const uint64_t b = n - a;
-    const uint64_t q = divide(a, b);  // at least 1
+    const uint64_t q = divide(a, b);
     const uint64_t r = a - q * b;
     uint64_t both = e == a ? (r == 0 ? q - 1 : q) : divide(e - 1, b);  // (e - 1) / b
-    if (both < iterations) {
+    while (iterations > 0) {
+        if (both >= iterations) {
+            PutRun(pixel, bothSteps, iterations, pen);
+            return;
+        }
         pixel = PutRun(pixel, bothSteps, both, pen);
         pixel += majorStep;
         Put(pixel, pen);
         iterations -= both + 1;
-        uint64_t d = e - both * b;  // e before the plain step, now in (0, b]
+        const uint64_t d = e - both * b;  // e before the plain step, now in (0, b]
+        e = d + a;
         both = d <= b - r ? q : q + 1;
-        while (both < iterations) {
-            putRun(bothSteps, majorStep, q, both);
-            iterations -= both + 1;
-            d = d + a - both * b;
-            both = d <= b - r ? q : q + 1;
-        }
     }
-    PutRun(pixel, bothSteps, iterations, pen);
 }
 
 
