@@ -65,8 +65,8 @@ struct WinapiWindow {
     bool eraseInvalid = false;
     RECT invalidRect = {0, 0, 0, 0};
     // Per row of the window image, a bit per whole group of 16 pixels (see CopyRow): 0 only when
-    // that group is known to be black. Lets the bitmap copy pass over what is black in the image and in the
-    // source alike.
+    // that group is known to be black. Lets the bitmap copy pass over what is black in the image
+    // and in the source alike.
     std::vector<uint64_t> groupMayBeLit;
     const void* marksImage = nullptr;  // the window image the marks describe
     int marksPitch = 0;
@@ -736,8 +736,9 @@ uint64_t BitRange(int from, int to) {
 // cache lines (64 bytes, from the first aligned column of the row), so a group written is one
 // line written whole. The tests for a run of 64 groups make a mask first and the groups to write
 // are taken from it bit by bit, so the branches follow the lit groups, not every group. `marks`
-// are the row's group marks and `source` the source row from column 0. Returns the columns
-// written, [first, last).
+// are the row's group marks, `source` the source row from column 0, and `ahead` how far in bytes
+// the source row copied a few rows later lies from this one. Returns the columns written,
+// [first, last).
 struct Span {
     int first = 0;
     int last = 0;
@@ -904,8 +905,10 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         uint32_t* imageRow = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
                                                          int64_t(y) * surface->pitch);
         uint64_t* marks = window.groupMayBeLit.data() + int64_t(y) * MarkWordsPerRow();
+        // Window rows go down while a bottom-up source's go up.
+        constexpr int64_t kRowsAhead = 4;
         const Span changed = CopyRow(imageRow, marks, in - int64_t(left) * 3, left, left + pixels,
-                                     format->Amask, -4 * rowLength);
+                                     format->Amask, -kRowsAhead * rowLength);
         MarkDirty(paintDc, RECT{changed.first, y, changed.last, y + 1});
     }
     FinishGroupWrites();
