@@ -53,23 +53,32 @@ struct StrokeHistory {
 StrokeHistory history;
 FrameArea changedArea;
 
-// Widens `area` to take in the segment's pixels, which lie within its end points' box.
-void Include(FrameArea& area, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    const int32_t left = x0 < x1 ? x0 : x1;
+// The box a segment's pixels lie in: its end points' box. (The far edge stays at INT32_MAX
+// rather than wrap; such a box reaches past any buffer anyway.)
+FrameArea BoxOf(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const int32_t right = x0 < x1 ? x1 : x0;
-    const int32_t bottom = y0 < y1 ? y0 : y1;
     const int32_t top = y0 < y1 ? y1 : y0;
-    if (left < area.left) area.left = left;
-    if (bottom < area.bottom) area.bottom = bottom;
-    if (right >= area.right) area.right = right == INT32_MAX ? right : right + 1;
-    if (top >= area.top) area.top = top == INT32_MAX ? top : top + 1;
+    return FrameArea{x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, right == INT32_MAX ? right : right + 1,
+                     top == INT32_MAX ? top : top + 1};
+}
+
+// Widens `area` to take in `box`.
+void Include(FrameArea& area, const FrameArea& box) {
+    if (box.left < area.left) area.left = box.left;
+    if (box.bottom < area.bottom) area.bottom = box.bottom;
+    if (box.right > area.right) area.right = box.right;
+    if (box.top > area.top) area.top = box.top;
+}
+
+bool Overlap(const FrameArea& a, const FrameArea& b) {
+    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
 }
 
 // The box the mark's strokes lie in; the table is constant, so it is worked out once.
 const FrameArea& MarkArea() {
     static const FrameArea box = [] {
         FrameArea area = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-        for (const MarkSegment& s : kMarkSegments) Include(area, s.x0, s.y0, s.x1, s.y1);
+        for (const MarkSegment& s : kMarkSegments) Include(area, BoxOf(s.x0, s.y0, s.x1, s.y1));
         return area;
     }();
     return box;
@@ -148,13 +157,9 @@ void RenderFrame() {
     bool markTouched = false;
     const auto stroke = [&](const Segment& s, DrawColor color) {
         WalkLine(s.from.x, s.from.y, s.to.x, s.to.y, color);
-        Include(area, s.from.x, s.from.y, s.to.x, s.to.y);
-        const int32_t left = s.from.x < s.to.x ? s.from.x : s.to.x;
-        const int32_t right = s.from.x < s.to.x ? s.to.x : s.from.x;
-        const int32_t bottom = s.from.y < s.to.y ? s.from.y : s.to.y;
-        const int32_t top = s.from.y < s.to.y ? s.to.y : s.from.y;
-        markTouched = markTouched || (left < mark.right && mark.left <= right &&
-                                      bottom < mark.top && mark.bottom <= top);
+        const FrameArea box = BoxOf(s.from.x, s.from.y, s.to.x, s.to.y);
+        Include(area, box);
+        markTouched = markTouched || Overlap(box, mark);
     };
     const bool startsCleared = !HistoryMatchesBuffer(before);
     if (startsCleared) {
@@ -179,7 +184,7 @@ void RenderFrame() {
         for (const MarkSegment& segment : kMarkSegments) {
             WalkLine(segment.x0, segment.y0, segment.x1, segment.y1, kMarkColor);
         }
-        Include(area, mark.left, mark.bottom, mark.right - 1, mark.top - 1);
+        Include(area, mark);
     }
     drawColor = kMarkColor;  // as the mark's strokes leave it
     changedArea = ClipToBuffer(area);
