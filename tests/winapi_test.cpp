@@ -59,16 +59,18 @@ protected:
         imageToPaint = nullptr;
         ASSERT_NE(Open("LayerTest", RecordingProc, 8, 6, brush), nullptr);
     }
-    void TearDown() override {
-        LayerFixture::TearDown();
-        DeleteObject(brush);
-    }
     MSG Next() {
         MSG msg = {};
         GetMessageA(&msg, nullptr, 0, 0);
         return msg;
     }
-    HBRUSH brush = CreateSolidBrush(0x000000FF);  // red, as COLORREF 0x00BBGGRR
+    // The class stays registered for the whole process, so its brush must live as long: one
+    // brush for every test, never deleted while the class could still paint with it.
+    static HBRUSH ClassBrush() {
+        static const HBRUSH red = CreateSolidBrush(0x000000FF);  // COLORREF 0x00BBGGRR
+        return red;
+    }
+    HBRUSH brush = ClassBrush();
 };
 
 TEST_F(Layer, HandsOutPostedThenInputThenPaintThenTimer) {

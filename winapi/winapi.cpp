@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -633,10 +634,13 @@ void ReadyGroupMarks(const SDL_Surface* surface) {
 void ForgetBlackGroups(int top, int bottom) {
     if (top < 0) top = 0;
     if (bottom > window.height) bottom = window.height;
-    const int64_t perRow = MarkWordsPerRow();
-    for (int y = top; y < bottom && static_cast<size_t>((y + 1) * perRow) <= window.groupMayBeLit.size(); ++y) {
-        for (int64_t w = 0; w < perRow; ++w) window.groupMayBeLit[static_cast<size_t>(y * perRow + w)] = ~uint64_t(0);
-    }
+    if (top >= bottom) return;
+    // The marks may still be sized for the window before a resize: stay within them.
+    std::vector<uint64_t>& marks = window.groupMayBeLit;
+    const size_t perRow = static_cast<size_t>(MarkWordsPerRow());
+    const size_t from = std::min(marks.size(), static_cast<size_t>(top) * perRow);
+    const size_t to = std::min(marks.size(), static_cast<size_t>(bottom) * perRow);
+    std::fill(marks.begin() + static_cast<ptrdiff_t>(from), marks.begin() + static_cast<ptrdiff_t>(to), ~uint64_t(0));
 }
 
 // Widens the DC's changed area to take in r.
