@@ -10,3 +10,8 @@
 #include "raster/raster.h"
 
 void WalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, DrawColor color);
+
+// Writes black over exactly the pixels WalkLine writes, and may also zero the byte after each of
+// them: the blue of the pixel to its right, or of the first pixel of the next row. Never writes
+// outside the buffer. For erasing strokes of a frame that is redrawn whole afterwards.
+void EraseLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);

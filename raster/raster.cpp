@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 FrameBuffer frameBuffer;
 DrawColor drawColor;
@@ -96,7 +97,9 @@ uint64_t StepsAt(uint64_t k, uint64_t a, uint64_t n) { return k * a <= n ? 0 : (
 // taken a run at a time: with a at most half of n, runs of plain steps each end in one step on
 // both axes; with a over half of n, runs of steps on both axes each end in one plain step. In
 // either case, once in step, every run has one of two lengths, chosen by comparing e with a
-// constant, so no division is needed past the first run.
+// constant, so no division is needed past the first run. That choice is made without a branch
+// (a mispredicted one per run cost more than the rest of the run): the pixel a long run has in
+// addition is written for a short run too, as the run's last pixel once more.
 // ---------------------------------------------------------------------------------------------
 
 struct Pen {
@@ -108,13 +111,22 @@ Pen MakePen(DrawColor color) {
     return Pen{static_cast<uint16_t>(color.blue | color.green << 8), color.red};
 }
 
-inline void Put(uint8_t* pixel, const Pen& pen) {
+inline void Put(uint8_t* pixel, Pen pen) {
     std::memcpy(pixel, &pen.blueGreen, 2);
     pixel[2] = pen.red;
 }
 
+// Black in one four-byte store, which also zeroes the byte after the pixel; see EraseLine.
+struct ZeroPen {};
+
+inline void Put(uint8_t* pixel, ZeroPen) {
+    const uint32_t zero = 0;
+    std::memcpy(pixel, &zero, 4);
+}
+
 // Writes `count` pixels, each `step` bytes on from the one before; returns the last.
-inline uint8_t* PutRun(uint8_t* pixel, ptrdiff_t step, uint64_t count, const Pen& pen) {
+template <class PenT>
+inline uint8_t* PutRun(uint8_t* pixel, ptrdiff_t step, uint64_t count, PenT pen) {
     for (uint64_t i = 0; i < count; ++i) {
         pixel += step;
         Put(pixel, pen);
@@ -122,11 +134,75 @@ inline uint8_t* PutRun(uint8_t* pixel, ptrdiff_t step, uint64_t count, const Pen
     return pixel;
 }
 
+// Where a stretch of runs in step left off.
+struct RunsState {
+    uint8_t* pixel;
+    int64_t t;
+    uint64_t iterations;
+};
+
+// `count` steps of `step`, unrolled when the count is known when compiling (kCount > 0).
+template <int kCount, class PenT>
+inline uint8_t* PutSteps(uint8_t* pixel, ptrdiff_t step, uint64_t count, PenT pen) {
+    if constexpr (kCount == 0) {
+        return PutRun(pixel, step, count, pen);
+    } else {
+        for (int i = 0; i < kCount; ++i) {
+            pixel += step;
+            Put(pixel, pen);
+        }
+        return pixel;
+    }
+}
+
+// Runs of `fixedSteps` steps of `runStep`, then one more such step when t < 0, then one `endStep`,
+// while a long run still fits. The optional step's pixel is written either way, at the pixel
+// before for a short run: writing a pixel again in the same colour changes nothing, and no branch
+// then depends on t. t moves by shortChange after a short run and by longChange after a long one.
+template <int kFixed, class PenT>
+RunsState RunsInStep(RunsState state, ptrdiff_t runStep, ptrdiff_t endStep, uint64_t fixedSteps,
+                     int64_t shortChange, int64_t longChange, PenT pen) {
+    uint8_t* pixel = state.pixel;
+    int64_t t = state.t;
+    uint64_t iterations = state.iterations;
+    const uint64_t shortLength = fixedSteps + 1;
+    const int64_t longExtra = longChange - shortChange;
+    while (iterations > shortLength) {
+        const int64_t longMask = t >> 63;  // all ones for a long run
+        pixel = PutSteps<kFixed>(pixel, runStep, fixedSteps, pen);
+        pixel += runStep & longMask;
+        Put(pixel, pen);
+        pixel += endStep;
+        Put(pixel, pen);
+        iterations -= shortLength - static_cast<uint64_t>(longMask);
+        t += shortChange + (longExtra & longMask);
+    }
+    return RunsState{pixel, t, iterations};
+}
+
+// The same, with the runs' fixed part unrolled for the short runs that most lines have.
+template <class PenT>
+RunsState RunsInStepAnyLength(RunsState state, ptrdiff_t runStep, ptrdiff_t endStep,
+                              uint64_t fixedSteps, int64_t shortChange, int64_t longChange,
+                              PenT pen) {
+    const auto run = [&](auto fixed) {
+        return RunsInStep<decltype(fixed)::value>(state, runStep, endStep, fixedSteps, shortChange,
+                                                  longChange, pen);
+    };
+    switch (fixedSteps) {
+        case 1: return run(std::integral_constant<int, 1>{});
+        case 2: return run(std::integral_constant<int, 2>{});
+        case 3: return run(std::integral_constant<int, 3>{});
+        default: return run(std::integral_constant<int, 0>{});
+    }
+}
+
 // Continues the walk for `iterations` more iterations from `pixel`, where the shorter axis's
 // accumulator holds e (0 < e <= n, or a = 0). Each iteration moves `majorStep`, plus
 // `minorStep` when the accumulator passes n.
+template <class PenT>
 void WalkRuns(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t minorStep, uint64_t a, uint64_t n,
-              uint64_t e, uint64_t iterations, const Pen& pen) {
+              uint64_t e, uint64_t iterations, PenT pen) {
     const ptrdiff_t bothSteps = majorStep + minorStep;
     if (a == 0 || a == n) {  // a straight line: one kind of step throughout
         PutRun(pixel, a == 0 ? majorStep : bothSteps, iterations, pen);
@@ -142,6 +218,23 @@ void WalkRuns(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t minorStep, uint64_t
         const uint64_t q = divide(n, a);
         const uint64_t r = n - q * a;
         uint64_t plain = e == a ? q - 1 : divide(n - e, a);  // e = a unless the line was clipped
+        if (plain < iterations) {
+            pixel = PutRun(pixel, majorStep, plain, pen);
+            pixel += bothSteps;
+            Put(pixel, pen);
+            iterations -= plain + 1;
+            e += (plain + 1) * a - n;
+            // In step, a run is long (q plain steps) when e <= r: t = e - r - 1 is negative then.
+            const RunsState state = RunsInStepAnyLength(
+                RunsState{pixel, static_cast<int64_t>(e) - static_cast<int64_t>(r) - 1, iterations},
+                majorStep, bothSteps, q - 1, -static_cast<int64_t>(r),
+                static_cast<int64_t>(a) - static_cast<int64_t>(r), pen);
+            pixel = state.pixel;
+            iterations = state.iterations;
+            const int64_t t = state.t;
+            e = static_cast<uint64_t>(t + static_cast<int64_t>(r) + 1);
+            plain = e <= r ? q : q - 1;
+        }
         while (iterations > 0) {
             if (plain >= iterations) {
                 PutRun(pixel, majorStep, iterations, pen);
@@ -163,6 +256,26 @@ void WalkRuns(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t minorStep, uint64_t
     const uint64_t q = divide(a, b);
     const uint64_t r = a - q * b;
     uint64_t both = e == a ? (r == 0 ? q - 1 : q) : divide(e - 1, b);  // (e - 1) / b
+    if (both < iterations) {
+        pixel = PutRun(pixel, bothSteps, both, pen);
+        pixel += majorStep;
+        Put(pixel, pen);
+        iterations -= both + 1;
+        const uint64_t d = e - both * b;
+        e = d + a;
+        // In step, a run is long (q + 1 steps on both axes) when d > b - r: t = (b - r) - d is
+        // negative then.
+        const RunsState state = RunsInStepAnyLength(
+            RunsState{pixel, static_cast<int64_t>(b - r) - static_cast<int64_t>(d), iterations},
+            bothSteps, majorStep, q, -static_cast<int64_t>(r),
+            static_cast<int64_t>(b) - static_cast<int64_t>(r), pen);
+        pixel = state.pixel;
+        iterations = state.iterations;
+        const int64_t t = state.t;
+        const uint64_t dNow = static_cast<uint64_t>(static_cast<int64_t>(b - r) - t);
+        e = dNow + a;
+        both = dNow <= b - r ? q : q + 1;
+    }
     while (iterations > 0) {
         if (both >= iterations) {
             PutRun(pixel, bothSteps, iterations, pen);
@@ -178,10 +291,9 @@ void WalkRuns(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t minorStep, uint64_t
     }
 }
 
-
-}  // namespace
-
-void WalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, DrawColor color) {
+// The whole walk from (x0, y0) to (x1, y1), clipped to the buffer, in `pen`.
+template <class PenT>
+void Walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, PenT pen) {
     const int64_t dx = static_cast<int64_t>(x1) - x0;
     const int64_t dy = static_cast<int64_t>(y1) - y0;
     const int sx = (dx > 0) - (dx < 0);
@@ -212,10 +324,27 @@ void WalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, DrawColor color) {
     const ptrdiff_t stepRight = 3 * sx;
     const ptrdiff_t stepUp = static_cast<ptrdiff_t>(frameBuffer.rowLength) * sy;
     uint8_t* pixel = frameBuffer.pixels + y * frameBuffer.rowLength + 3 * x;
-    const Pen pen = MakePen(color);
     Put(pixel, pen);
     WalkRuns(pixel, xMajor ? stepRight : stepUp, xMajor ? stepUp : stepRight, minorExtent, n,
              minorError, last - first, pen);
+}
+
+}  // namespace
+
+void WalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, DrawColor color) {
+    Walk(x0, y0, x1, y1, MakePen(color));
+}
+
+void EraseLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    // The byte after the buffer's last pixel lies outside it when rows have no padding.
+    const bool mayReachEnd = frameBuffer.rowLength == 3 * static_cast<int64_t>(frameBuffer.width) &&
+                             (x0 > x1 ? x0 : x1) >= frameBuffer.width - 1 &&
+                             (y0 > y1 ? y0 : y1) >= frameBuffer.height - 1;
+    if (mayReachEnd) {
+        Walk(x0, y0, x1, y1, Pen{});
+    } else {
+        Walk(x0, y0, x1, y1, ZeroPen{});
+    }
 }
 
 void DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

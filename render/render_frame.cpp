@@ -155,10 +155,20 @@ void RenderFrame() {
     FrameArea area = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     const FrameArea& mark = MarkArea();
     bool markTouched = false;
-    const auto stroke = [&](const Segment& s, DrawColor color) {
-        WalkLine(s.from.x, s.from.y, s.to.x, s.to.y, color);
+    const auto draw = [&](const Segment& s) {
+        WalkLine(s.from.x, s.from.y, s.to.x, s.to.y, drawColor);
         const FrameArea box = BoxOf(s.from.x, s.from.y, s.to.x, s.to.y);
         Include(area, box);
+        markTouched = markTouched || Overlap(box, mark);
+    };
+    // Erasing may also zero the blue of the pixel right of each one it blackens. Those pixels
+    // end up black or are drawn again, except the mark's, so the mark's test looks one column
+    // further right; the changed area needs no widening, since such a pixel ends as it was.
+    const auto erase = [&](const Segment& s) {
+        EraseLine(s.from.x, s.from.y, s.to.x, s.to.y);
+        FrameArea box = BoxOf(s.from.x, s.from.y, s.to.x, s.to.y);
+        Include(area, box);
+        if (box.right < INT32_MAX) ++box.right;
         markTouched = markTouched || Overlap(box, mark);
     };
     const bool startsCleared = !HistoryMatchesBuffer(before);
@@ -166,17 +176,16 @@ void RenderFrame() {
         ClearFrame();  // counts as an edit, but the history records the count after this frame
         area = FrameArea{0, 0, frameBuffer.width, frameBuffer.height};
     } else {
-        const DrawColor black = {0, 0, 0};
         for (int e = 1; e <= history.edgeCount; ++e) {
             const EdgeStrokes& old = history.edges[e];
             const EdgeStrokes& current = e <= hypercube.edgeCount ? now[e] : EdgeStrokes{};
             for (int i = 0; i < old.count; ++i) {
-                if (!DrawnAgain(old.segment[i], current)) stroke(old.segment[i], black);
+                if (!DrawnAgain(old.segment[i], current)) erase(old.segment[i]);
             }
         }
     }
     for (int e = 1; e <= hypercube.edgeCount; ++e) {
-        for (int i = 0; i < now[e].count; ++i) stroke(now[e].segment[i], drawColor);
+        for (int i = 0; i < now[e].count; ++i) draw(now[e].segment[i]);
     }
     // The last frame left the mark on top, so where no stroke of this frame came near it, its
     // pixels are still the mark's and drawing it again would change nothing.

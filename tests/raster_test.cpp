@@ -4,8 +4,10 @@
 #include <climits>
 #include <cstring>
 #include <random>
+#include <set>
 #include <vector>
 
+#include "raster/line_walk.h"
 #include "raster/raster.h"
 #include "tests/reference_model.h"
 #include "tests/test_support.h"
@@ -146,6 +148,48 @@ TEST(LineWalk, ClippedLinesMatchTheLiteralWalk) {
             canvas.Line(x0, y0, x1, y1);
             ASSERT_EQ(screen.pixels, canvas.pixels)
                 << w << "x" << h << ": " << x0 << "," << y0 << " -> " << x1 << "," << y1;
+        }
+    }
+}
+
+// Erasing blackens exactly the walk's pixels; the only other bytes it may change are the ones
+// just after those pixels, and only to zero. Nothing outside the buffer is touched, also where
+// the walk ends on the last pixel of a buffer without row padding.
+TEST(EraseLine, BlackensTheWalkAndAtMostZeroesTheByteAfterEachPixel) {
+    std::mt19937 random(777);
+    const int32_t sizes[][2] = {{1, 1}, {4, 3}, {5, 4}, {7, 5}, {64, 48}};  // 4 and 64: no padding
+    constexpr size_t kGuard = 8;
+    for (const auto& size : sizes) {
+        const int32_t w = size[0], h = size[1];
+        const size_t bytes = static_cast<size_t>(FrameByteCount(w, h));
+        std::uniform_int_distribution<int32_t> nearX(-w - 3, 2 * w + 3);
+        std::uniform_int_distribution<int32_t> nearY(-h - 3, 2 * h + 3);
+        for (int i = 0; i < 2000; ++i) {
+            const bool toLastPixel = i % 5 == 0;
+            const int32_t x0 = nearX(random), y0 = nearY(random);
+            const int32_t x1 = toLastPixel ? w : nearX(random);  // ends past (w-1, h-1)
+            const int32_t y1 = toLastPixel ? h : nearY(random);
+            std::vector<uint8_t> block(bytes + kGuard);
+            for (size_t b = 0; b < block.size(); ++b) block[b] = static_cast<uint8_t>(1 + b % 251);
+            const std::vector<uint8_t> before = block;
+            frameBuffer = FrameBuffer{w, h, static_cast<int32_t>(FrameRowLength(w)), block.data()};
+            EraseLine(x0, y0, x1, y1);
+
+            ReferenceCanvas canvas = MakeCanvas(w, h);
+            std::copy(before.begin(), before.begin() + bytes, canvas.pixels.begin());
+            canvas.color = DrawColor{0, 0, 0};
+            canvas.Line(x0, y0, x1, y1);
+            SCOPED_TRACE(testing::Message() << w << "x" << h << ": " << x0 << "," << y0 << " -> "
+                                            << x1 << "," << y1);
+            std::set<size_t> afterPixel;  // the byte after each pixel the walk writes
+            for (auto [x, y] : OnScreen(WalkWrites(x0, y0, x1, y1), w, h)) {
+                afterPixel.insert(static_cast<size_t>(y * FrameRowLength(w) + 3 * x + 3));
+            }
+            for (size_t b = 0; b < bytes; ++b) {
+                if (block[b] == canvas.pixels[b]) continue;
+                ASSERT_TRUE(block[b] == 0 && afterPixel.count(b) == 1) << "byte " << b;
+            }
+            for (size_t b = bytes; b < block.size(); ++b) ASSERT_EQ(block[b], before[b]);
         }
     }
 }

@@ -43,7 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LongRun{1024, 768, 10000}, LongRun{1366, 768, 10000},
                     LongRun{1920, 1080, 10000}, LongRun{3840, 2160, 1000}, LongRun{1, 1, 2000},
                     LongRun{7, 5, 2000}, LongRun{64, 48, 2000}, LongRun{1023, 767, 2000},
-                    LongRun{2, 2, 500}, LongRun{1, 768, 500}, LongRun{1024, 1, 500}),
+                    LongRun{2, 2, 500}, LongRun{1, 768, 500}, LongRun{1024, 1, 500},
+                    // Narrow enough for strokes to pass just left of the mark, where erasing
+                    // them touches the byte next to the mark's first column.
+                    LongRun{40, 60, 2000}),
     [](const testing::TestParamInfo<LongRun>& param) {
         return std::to_string(param.param.width) + "x" + std::to_string(param.param.height);
     });
