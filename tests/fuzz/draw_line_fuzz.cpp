@@ -7,6 +7,9 @@
 // included, must be zero again: nothing else was written. The walk's pixels come from the
 // literal walk for lines short enough to walk, and otherwise from the closed form along the
 // longer axis (which moves by one on every iteration after the first).
+//
+// The same line is then erased over a buffer of all ones: the walk's pixels must turn black, and
+// the only other bytes that may change are the ones just after those pixels, and only to zero.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "raster/line_walk.h"
 #include "raster/raster.h"
 #include "tests/reference_model.h"
 
@@ -104,5 +108,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (; i < bytes; ++i) stray |= block.get()[i];
     if (stray != 0) std::abort();
+
+    std::memset(block.get(), 0xFF, bytes);
+    EraseLine(in.x0, in.y0, in.x1, in.y1);
+    for (const auto& [x, y] : expected) {
+        uint8_t* p = block.get() + y * rowLength + 3 * x;
+        if (p[0] != 0 || p[1] != 0 || p[2] != 0) std::abort();  // a pixel of the walk kept its colour
+    }
+    for (const auto& [x, y] : expected) {
+        const size_t at = static_cast<size_t>(y * rowLength + 3 * x);
+        if (at + 3 < bytes && block.get()[at + 3] != 0 && block.get()[at + 3] != 0xFF) std::abort();
+        std::memset(block.get() + at, 0xFF, at + 3 < bytes ? 4 : 3);
+    }
+    uint64_t changed = 0;  // any byte erasing may not touch
+    for (i = 0; i + 8 <= bytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, block.get() + i, 8);
+        changed |= ~word;
+    }
+    for (; i < bytes; ++i) changed |= uint8_t(~block.get()[i]);
+    if (changed != 0) std::abort();
     return 0;
 }
