@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -27,12 +29,23 @@ std::string SizeName(const Size& size) {
     return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
+// One frame buffer per size, shared by the frame and memset benchmarks: a frame is compared
+// with a memset of the very buffer it is drawn in, not of another block of the same size.
+std::vector<uint8_t>& SharedBlock(Size size) {
+    static std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>> blocks;
+    std::vector<uint8_t>& block = blocks[{size.width, size.height}];
+    block.resize(static_cast<size_t>(FrameByteCount(size.width, size.height)));
+    return block;
+}
+
 void BenchRenderFrame(benchmark::State& state, Size size) {
     RunFixture run(size.width, size.height);
+    frameBuffer.pixels = SharedBlock(size).data();
+    ClearFrame();  // also tells the renderer that the buffer holds no frame of its own
     for (auto _ : state) {
         RenderFrame();
         AdvanceAngles();
-        benchmark::DoNotOptimize(run.pixels.data());
+        benchmark::DoNotOptimize(frameBuffer.pixels);
         benchmark::ClobberMemory();
     }
 }
@@ -48,7 +61,7 @@ void BenchLiteralSteps(benchmark::State& state, Size size) {
 }
 
 void BenchMemset(benchmark::State& state, Size size) {
-    std::vector<uint8_t> pixels(static_cast<size_t>(FrameByteCount(size.width, size.height)), 1);
+    std::vector<uint8_t>& pixels = SharedBlock(size);
     for (auto _ : state) {
         std::memset(pixels.data(), 0, pixels.size());
         benchmark::DoNotOptimize(pixels.data());
