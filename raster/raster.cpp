@@ -219,11 +219,13 @@ void WalkRuns(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t minorStep, uint64_t
         const uint64_t r = n - q * a;
         uint64_t plain = e == a ? q - 1 : divide(n - e, a);  // e = a unless the line was clipped
         if (plain < iterations) {
-            pixel = PutRun(pixel, majorStep, plain, pen);
-            pixel += bothSteps;
-            Put(pixel, pen);
-            iterations -= plain + 1;
-            e += (plain + 1) * a - n;
+            if (e != a) {  // an unclipped line starts with a short run, as one in step does
+                pixel = PutRun(pixel, majorStep, plain, pen);
+                pixel += bothSteps;
+                Put(pixel, pen);
+                iterations -= plain + 1;
+                e += (plain + 1) * a - n;
+            }
             // In step, a run is long (q plain steps) when e <= r: t = e - r - 1 is negative then.
             const RunsState state = RunsInStepAnyLength(
                 RunsState{pixel, static_cast<int64_t>(e) - static_cast<int64_t>(r) - 1, iterations},
@@ -257,12 +259,17 @@ void WalkRuns(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t minorStep, uint64_t
     const uint64_t r = a - q * b;
     uint64_t both = e == a ? (r == 0 ? q - 1 : q) : divide(e - 1, b);  // (e - 1) / b
     if (both < iterations) {
-        pixel = PutRun(pixel, bothSteps, both, pen);
-        pixel += majorStep;
-        Put(pixel, pen);
-        iterations -= both + 1;
-        const uint64_t d = e - both * b;
-        e = d + a;
+        // An unclipped line whose a is no multiple of b starts with a short run, as one in step
+        // does after d = 0; otherwise the first run is taken on its own.
+        uint64_t d = 0;
+        if (e != a || r == 0) {
+            pixel = PutRun(pixel, bothSteps, both, pen);
+            pixel += majorStep;
+            Put(pixel, pen);
+            iterations -= both + 1;
+            d = e - both * b;
+            e = d + a;
+        }
         // In step, a run is long (q + 1 steps on both axes) when d > b - r: t = (b - r) - d is
         // negative then.
         const RunsState state = RunsInStepAnyLength(
