@@ -155,21 +155,23 @@ void RenderFrame() {
     FrameArea area = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     const FrameArea& mark = MarkArea();
     bool markTouched = false;
-    const auto draw = [&](const Segment& s) {
-        WalkLine(s.from.x, s.from.y, s.to.x, s.to.y, drawColor);
-        const FrameArea box = BoxOf(s.from.x, s.from.y, s.to.x, s.to.y);
-        Include(area, box);
-        markTouched = markTouched || Overlap(box, mark);
-    };
     // Erasing may also zero the blue of the pixel right of each one it blackens. Those pixels
-    // end up black or are drawn again, except the mark's, so the mark's test looks one column
-    // further right; the changed area needs no widening, since such a pixel ends as it was.
-    const auto erase = [&](const Segment& s) {
-        EraseLine(s.from.x, s.from.y, s.to.x, s.to.y);
+    // end up black or are drawn again, except the mark's, so for an erased stroke the mark's test
+    // looks one column further right; the changed area needs no widening, since such a pixel
+    // ends as it was.
+    const auto note = [&](const Segment& s, int32_t markReach) {
         FrameArea box = BoxOf(s.from.x, s.from.y, s.to.x, s.to.y);
         Include(area, box);
-        if (box.right < INT32_MAX) ++box.right;
+        if (box.right < INT32_MAX) box.right += markReach;
         markTouched = markTouched || Overlap(box, mark);
+    };
+    const auto draw = [&](const Segment& s) {
+        WalkLine(s.from.x, s.from.y, s.to.x, s.to.y, drawColor);
+        note(s, 0);
+    };
+    const auto erase = [&](const Segment& s) {
+        EraseLine(s.from.x, s.from.y, s.to.x, s.to.y);
+        note(s, 1);
     };
     const bool startsCleared = !HistoryMatchesBuffer(before);
     if (startsCleared) {
