@@ -1,5 +1,5 @@
 // hypercube.cpp - see hypercube.h.
-#include "hypercube.h"
+#include "geometry/hypercube.h"
 
 #include <cmath>
 

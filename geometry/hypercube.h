@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "screen_size.h"
-#include "vec4.h"
+#include "geometry/screen_size.h"
+#include "geometry/vec4.h"
 
 constexpr int kVertexCount = 16;
 constexpr int kEdgeCapacity = 100;

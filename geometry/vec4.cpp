@@ -1,6 +1,6 @@
 // vec4.cpp - see vec4.h. Each result is stored once per component; the build turns off
 // floating-point contraction so that every compiler rounds these formulas the same way.
-#include "vec4.h"
+#include "geometry/vec4.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,7 +4,7 @@
 // apart from column 32. Closed outlines are drawn as cycles and open ones from their ends inward
 // where it matters: the line walk leaves out each stroke's end point, and a stroke that starts
 // where the previous one ended fills that gap.
-#include "mark.h"
+#include "render/mark.h"
 
 namespace {
 

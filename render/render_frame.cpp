@@ -13,7 +13,7 @@
 // Whenever it is not known that the buffer holds exactly the previous frame - the first frame,
 // another buffer, or any write through the raster calls since - the frame starts with a full
 // ClearFrame instead. The tests compare every frame with the literal steps byte for byte.
-#include "render_frame.h"
+#include "render/render_frame.h"
 
 #include <cmath>
 #include <cstdint>

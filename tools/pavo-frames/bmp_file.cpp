@@ -1,5 +1,5 @@
 // bmp_file.cpp - see bmp_file.h.
-#include "bmp_file.h"
+#include "tools/pavo-frames/bmp_file.h"
 
 #include <cstdint>
 #include <cstdio>
