@@ -14,7 +14,7 @@
 #include "geometry/hypercube.h"
 #include "raster/raster.h"
 #include "render/render_frame.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 #include "winapi/winapi_sdl.h"
 
 namespace {

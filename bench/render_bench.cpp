@@ -13,8 +13,8 @@
 #include "geometry/hypercube.h"
 #include "raster/raster.h"
 #include "render/render_frame.h"
-#include "tests/reference_model.h"
-#include "tests/test_support.h"
+#include "tests/support/reference_model.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "host/host.h"
 #include "raster/raster.h"
 #include "render/render_frame.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 #include "tests/winapi_fixture.h"
 
 namespace {

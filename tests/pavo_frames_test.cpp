@@ -20,7 +20,7 @@
 
 #include "geometry/hypercube.h"
 #include "render/render_frame.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 

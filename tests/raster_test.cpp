@@ -9,8 +9,8 @@
 
 #include "raster/line_walk.h"
 #include "raster/raster.h"
-#include "tests/reference_model.h"
-#include "tests/test_support.h"
+#include "tests/support/reference_model.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

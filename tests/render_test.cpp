@@ -9,8 +9,8 @@
 #include "geometry/hypercube.h"
 #include "render/mark.h"
 #include "render/render_frame.h"
-#include "tests/reference_model.h"
-#include "tests/test_support.h"
+#include "tests/support/reference_model.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

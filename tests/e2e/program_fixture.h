@@ -16,7 +16,7 @@
 #include "geometry/hypercube.h"
 #include "render/render_frame.h"
 #include "tests/e2e/x_session.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 using Clock = std::chrono::steady_clock;
 

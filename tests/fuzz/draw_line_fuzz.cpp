@@ -19,7 +19,7 @@
 
 #include "raster/line_walk.h"
 #include "raster/raster.h"
-#include "tests/reference_model.h"
+#include "tests/support/reference_model.h"
 
 namespace {
 

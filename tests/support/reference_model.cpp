@@ -1,5 +1,5 @@
 // reference_model.cpp - see reference_model.h.
-#include "reference_model.h"
+#include "tests/support/reference_model.h"
 
 #include <cmath>
 #include <cstring>
