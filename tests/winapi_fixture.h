@@ -1,5 +1,6 @@
 // winapi_fixture.h - a window of the Linux Win32 layer on SDL's dummy video driver, for tests
 // that need no X server: SDL events are pushed by hand and the window image read back directly.
+// Every test starts from the layer's start state: the fixture resets it after each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,22 +17,25 @@ protected:
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     }
 
-    void TearDown() override {
-        if (hwnd != nullptr && WinapiSdlWindow(hwnd) != nullptr) DestroyWindow(hwnd);
-        // Drain what the window's end left behind (the quit message) so tests stay independent.
-        drainQuit();
-    }
+    void TearDown() override { WinapiResetLayer(); }
 
-    // Registers (once per name) and creates a width x height popup window with `proc`.
+    // Registers the class (unless this test already has) and creates a width x height popup
+    // window with `proc`.
     HWND Open(const char* className, WNDPROC proc, int width, int height, HBRUSH brush = nullptr) {
         WNDCLASSA wc = {};
         wc.lpfnWndProc = proc;
         wc.lpszClassName = className;
         wc.hbrBackground = brush;
-        RegisterClassA(&wc);  // fails harmlessly when an earlier test registered it
+        RegisterClassA(&wc);
         hwnd = CreateWindowExA(0, className, "", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
                                GetModuleHandleA(nullptr), nullptr);
         return hwnd;
+    }
+
+    // Starts the test over from the layer's start state with a window of another size.
+    HWND Reopen(const char* className, WNDPROC proc, int width, int height, HBRUSH brush = nullptr) {
+        WinapiResetLayer();
+        return Open(className, proc, width, height, brush);
     }
 
     SDL_Surface* Surface() { return SDL_GetWindowSurface(WinapiSdlWindow(hwnd)); }
@@ -68,13 +72,6 @@ protected:
         MSG msg = {};
         while (GetMessageA(&msg, nullptr, 0, 0)) DispatchMessageA(&msg);
         return static_cast<int>(msg.wParam);
-    }
-
-    static void drainQuit() {
-        PostQuitMessage(0);
-        MSG msg = {};
-        while (GetMessageA(&msg, nullptr, 0, 0)) {
-        }
     }
 
     HWND hwnd = nullptr;

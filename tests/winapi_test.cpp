@@ -59,18 +59,16 @@ protected:
         imageToPaint = nullptr;
         ASSERT_NE(Open("LayerTest", RecordingProc, 8, 6, brush), nullptr);
     }
+    void TearDown() override {
+        LayerFixture::TearDown();  // the class goes, so its brush may
+        DeleteObject(brush);
+    }
     MSG Next() {
         MSG msg = {};
         GetMessageA(&msg, nullptr, 0, 0);
         return msg;
     }
-    // The class stays registered for the whole process, so its brush must live as long: one
-    // brush for every test, never deleted while the class could still paint with it.
-    static HBRUSH ClassBrush() {
-        static const HBRUSH red = CreateSolidBrush(0x000000FF);  // COLORREF 0x00BBGGRR
-        return red;
-    }
-    HBRUSH brush = ClassBrush();
+    HBRUSH brush = CreateSolidBrush(0x000000FF);  // red: COLORREF is 0x00BBGGRR
 };
 
 TEST_F(Layer, HandsOutPostedThenInputThenPaintThenTimer) {
@@ -179,9 +177,7 @@ TEST_F(Layer, WideImagesConvertExactlyInEveryColumn) {
     // 13 columns: four-pixel steps plus a remainder, and rows whose padding must not leak in.
     std::vector<uint8_t> image(40 * 2);
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 37 + 11);
-    DestroyWindow(hwnd);
-    drainQuit();
-    ASSERT_NE(Open("LayerTest", RecordingProc, 13, 2, brush), nullptr);
+    ASSERT_NE(Reopen("LayerTest", RecordingProc, 13, 2, brush), nullptr);
     imageToPaint = image.data();
     imageInfo = Header24(13, 2);
     ShowWindow(hwnd, SW_SHOWNORMAL);
@@ -202,9 +198,7 @@ TEST_F(Layer, RepeatedCopiesOfChangingImagesAndSubRectanglesStayExact) {
     // and a ragged end.
     constexpr int kW = 2069, kH = 7;
     constexpr int kRow = (kW * 3 + 3) / 4 * 4;
-    DestroyWindow(hwnd);
-    drainQuit();
-    ASSERT_NE(Open("LayerTest", RecordingProc, kW, kH, brush), nullptr);
+    ASSERT_NE(Reopen("LayerTest", RecordingProc, kW, kH, brush), nullptr);
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
     std::vector<uint32_t> expected(size_t(kW) * kH, 0xFF0000u);  // erased red
@@ -320,6 +314,23 @@ TEST_F(Layer, TerminationSignalsCloseTheWindow) {
         EXPECT_EQ(received[0].message, unsigned(WM_CLOSE));
         ASSERT_NE(Open("LayerTest", RecordingProc, 8, 6, brush), nullptr);
     }
+}
+
+// What one test leaves behind must not reach the next: after the reset the class can be
+// registered anew, and no quit message, timer or input is left over.
+TEST_F(Layer, ResetLeavesNothingForTheNextTest) {
+    ASSERT_NE(SetTimer(hwnd, 768, 10, nullptr), 0u);
+    PushKey(SDLK_PAUSE);
+    PostQuitMessage(4);
+    WinapiResetLayer();
+    EXPECT_EQ(WinapiSdlWindow(hwnd), nullptr);
+    ASSERT_NE(Open("LayerTest", RecordingProc, 8, 6, brush), nullptr) << "the class was unregistered";
+    EXPECT_EQ(WinapiTimerInterval(hwnd, 768), 0u);
+    received.clear();
+    InvalidateRect(hwnd, nullptr, FALSE);
+    MSG msg = {};
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0)) << "a quit message survived the reset";
+    EXPECT_EQ(msg.message, unsigned(WM_PAINT)) << "input or a tick survived the reset";
 }
 
 TEST_F(Layer, OneWindowAtATimeAndCreationCanBeRefused) {

@@ -5,16 +5,21 @@
 // definition of the documented Win32 interface: names, values and record layouts as Win32 gives
 // them, behaviour as the host relies on it, and no more.
 //
-// What is here (one top-level window at a time, one thread):
+// What is here (one top-level window at a time, one thread), and the file that holds it:
 //   messages   GetMessageA, TranslateMessage, DispatchMessageA, SendMessageA, PostQuitMessage,
-//              DefWindowProcA
+//              DefWindowProcA                                                  messages.cpp
+//   timers     SetTimer, KillTimer (ticks as WM_TIMER; no timer callbacks)     messages.cpp
+//   input      keys and window events as messages                              input.cpp
 //   windows    RegisterClassA, CreateWindowExA, DestroyWindow, ShowWindow, UpdateWindow
-//   timers     SetTimer, KillTimer (ticks as WM_TIMER; no timer callbacks)
-//   painting   InvalidateRect, BeginPaint, EndPaint, StretchDIBits (unscaled 24-bit BI_RGB only)
-//   resources  LoadIconA, CreateCursor, DestroyCursor, CreateSolidBrush, DeleteObject
-//   system     GetSystemMetrics (SM_CXSCREEN, SM_CYSCREEN), GetModuleHandleA, GlobalAlloc
-//              (GMEM_FIXED), GlobalFree, MessageBoxA (prints "caption: text" on stderr),
-//              timeBeginPeriod and timeEndPeriod (nothing to do: timers here are exact)
+//                                                                              window.cpp
+//   painting   InvalidateRect, BeginPaint, EndPaint, StretchDIBits (unscaled 24-bit BI_RGB
+//              only)                                           paint.cpp, bitmap_copy.cpp
+//   resources  LoadIconA, CreateCursor, DestroyCursor, CreateSolidBrush, DeleteObject,
+//              GlobalAlloc (GMEM_FIXED), GlobalFree                            resources.cpp
+//   system     GetSystemMetrics (SM_CXSCREEN, SM_CYSCREEN), GetModuleHandleA, MessageBoxA
+//              (prints "caption: text" on stderr), timeBeginPeriod and timeEndPeriod (nothing
+//              to do: timers here are exact); SDL's start-up, signals         system.cpp
+// All of the layer's state is one record, `layer` (layer.h).
 //
 // Error convention: as Win32's. Calls that can fail return 0, FALSE or a null handle; nothing is
 // printed except by MessageBoxA. A call outside the subset's range (a second window, a scaled

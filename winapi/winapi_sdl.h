@@ -1,5 +1,5 @@
 // winapi_sdl.h - what the Linux layer offers beyond the Win32 subset: its start and end, and
-// access to the SDL window behind an HWND for the layer's own tests.
+// for the layer's own tests, the SDL window behind an HWND, timer state and a reset.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -19,3 +19,8 @@ SDL_Window* WinapiSdlWindow(HWND hwnd);
 // The interval in milliseconds of a live timer (after the minimum is applied), or 0 if there is
 // no such timer: lets tests see what SetTimer and KillTimer left behind.
 UINT WinapiTimerInterval(HWND hwnd, UINT_PTR id);
+
+// Puts the layer back as it was at start for the next test: the window (if any) goes without
+// messages, classes are unregistered, timers, queues and the quit message are dropped. SDL's
+// video and the signal handlers stay as they are. Brushes and cursors are the caller's.
+void WinapiResetLayer();

@@ -1,0 +1,91 @@
+// input.cpp - SDL's events as Win32 input messages.
+//
+// Key presses become WM_KEYDOWN (WM_SYSKEYDOWN with Alt, and for F10) with Win32's virtual-key
+// codes; the window manager's close becomes WM_CLOSE; SIGINT and SIGTERM (see system.cpp) become
+// WM_CLOSE as well. Differs from Win32: no key-up, character or mouse messages (the host reads
+// none), and only the keys named below have codes; others are dropped. Depends on SDL's event
+// queue.
+#include "winapi/layer.h"
+
+namespace {
+
+// The Win32 virtual-key code of an SDL key, or 0 for keys the layer does not name.
+WPARAM VirtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<WPARAM>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<WPARAM>('0' + (key - SDLK_0));
+    if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<WPARAM>(VK_F1 + (key - SDLK_F1));
+    switch (key) {
+        case SDLK_PAUSE: return VK_PAUSE;
+        case SDLK_ESCAPE: return VK_ESCAPE;
+        case SDLK_PAGEUP: return VK_PRIOR;
+        case SDLK_PAGEDOWN: return VK_NEXT;
+        case SDLK_BACKSPACE: return VK_BACK;
+        case SDLK_TAB: return VK_TAB;
+        case SDLK_RETURN: return VK_RETURN;
+        case SDLK_SPACE: return VK_SPACE;
+        case SDLK_END: return VK_END;
+        case SDLK_HOME: return VK_HOME;
+        case SDLK_LEFT: return VK_LEFT;
+        case SDLK_UP: return VK_UP;
+        case SDLK_RIGHT: return VK_RIGHT;
+        case SDLK_DOWN: return VK_DOWN;
+        case SDLK_INSERT: return VK_INSERT;
+        case SDLK_DELETE: return VK_DELETE;
+        case SDLK_CAPSLOCK: return VK_CAPITAL;
+        case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+        default: return 0;
+    }
+}
+
+// A key press as Win32 reports it: WM_SYSKEYDOWN while Alt is held (and for F10), WM_KEYDOWN
+// otherwise; lParam carries a repeat count of 1, bit 29 for Alt and bit 30 for auto-repeat.
+void TranslateKey(const SDL_KeyboardEvent& key) {
+    const WPARAM code = VirtualKey(key.keysym.sym);
+    if (code == 0) return;
+    const bool alt = (key.keysym.mod & KMOD_ALT) != 0 || code == VK_MENU;
+    LPARAM lParam = 1;
+    if (alt) lParam |= LPARAM(1) << 29;
+    if (key.repeat) lParam |= LPARAM(1) << 30;
+    QueueInput(alt || code == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN, code, lParam);
+}
+
+void TranslateWindowEvent(const SDL_WindowEvent& event) {
+    WinapiWindow& window = layer.window;
+    if (!window.alive || event.windowID != SDL_GetWindowID(window.sdl)) return;
+    switch (event.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+            // The window image persists, as a composited desktop keeps it: show it again
+            // rather than asking the program to paint a new frame.
+            PresentWholeWindow();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            window.width = event.data1;
+            window.height = event.data2;
+            ForgetBlackGroups(0, window.height);
+            InvalidateRect(&window, nullptr, TRUE);
+            break;
+        case SDL_WINDOWEVENT_CLOSE:  // the window manager's close button or request
+            QueueInput(WM_CLOSE, 0, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void PumpInput() {
+    if (layer.closeSignalled) {
+        layer.closeSignalled = 0;
+        DrainSignalPipe();
+        QueueInput(WM_CLOSE, 0, 0);
+    }
+    if (!layer.videoStarted) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_KEYDOWN) TranslateKey(event.key);
+        if (event.type == SDL_WINDOWEVENT) TranslateWindowEvent(event.window);
+    }
+}

@@ -1,0 +1,153 @@
+// layer.h - the Linux layer's inside: its one state record and what its units call of each other.
+//
+// The layer is one process-wide record, `layer`, in the manner of a platform backend: the one
+// window, its paint context, the registered classes, the timers, both message queues, the video
+// state, the display's descriptor and the signal pipe. Each unit (messages, input, window,
+// paint, resources, system) works on its own part of it; WinapiResetLayer puts it back as at
+// start for the layer's tests.
+//
+// Not for the host: the host sees only winapi.h.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "winapi/winapi.h"
+
+// --- Handle records ---------------------------------------------------------------------------
+struct WinapiInstance {
+    int unused = 0;
+};
+
+struct WinapiIcon {
+    int unused = 0;
+};
+
+struct WinapiCursor {
+    SDL_Cursor* sdl = nullptr;  // null where the video driver has no cursors
+};
+
+struct WinapiGdiObject {
+    COLORREF color = 0;  // brushes are the only GDI objects the host makes
+};
+
+struct WinapiDc {
+    HWND window = nullptr;
+    RECT clip = {0, 0, 0, 0};   // drawing through this DC lands only inside clip
+    RECT dirty = {0, 0, 0, 0};  // what drawing through it has changed: all EndPaint presents
+    bool painting = false;      // between BeginPaint and EndPaint
+};
+
+struct WinapiWindow {
+    SDL_Window* sdl = nullptr;
+    WNDPROC proc = nullptr;
+    HBRUSH background = nullptr;
+    HCURSOR cursor = nullptr;
+    int width = 0;
+    int height = 0;
+    bool alive = false;
+    // The invalid area is kept as its bounding rectangle: the host only ever invalidates whole
+    // windows, where a rectangle and a region are the same thing.
+    bool invalid = false;
+    bool eraseInvalid = false;
+    RECT invalidRect = {0, 0, 0, 0};
+    // Per row of the window image, a bit per whole group of pixels (see bitmap_copy.h): 0 only
+    // when that group is known to be black. Lets the bitmap copy pass over what is black in the
+    // image and in the source alike.
+    std::vector<uint64_t> groupMayBeLit;
+    const void* marksImage = nullptr;  // the window image the marks describe
+    int marksPitch = 0;
+};
+
+// --- The record -------------------------------------------------------------------------------
+constexpr int kMaxClasses = 4;
+constexpr int kMaxTimers = 8;
+constexpr size_t kClassNameLength = 64;
+
+struct WindowClass {
+    bool used = false;
+    char name[kClassNameLength] = {};
+    WNDCLASSA info = {};
+};
+
+struct Timer {
+    bool active = false;
+    bool pending = false;  // a WM_TIMER is due and not yet handed out: at most one per timer
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    uint64_t intervalUs = 0;
+    uint64_t dueUs = 0;
+};
+
+// A message queue of fixed size, so that queueing never allocates. Like Windows' own queue it
+// has a limit; input beyond it is dropped.
+struct MessageQueue {
+    static constexpr int kCapacity = 1024;
+    MSG items[kCapacity] = {};
+    int head = 0;
+    int count = 0;
+};
+
+struct Layer {
+    // Handles that only need to be told apart.
+    WinapiInstance moduleInstance;
+    WinapiIcon applicationIcon;
+    // Windows and painting: one top-level window at a time, one paint context.
+    WindowClass classes[kMaxClasses];
+    WinapiWindow window;
+    WinapiDc paintDc;
+    // Messages and timers.
+    Timer timers[kMaxTimers];
+    MessageQueue posted;
+    MessageQueue input;
+    bool quitPending = false;
+    int quitCode = 0;
+    // Video: SDL's, started on first use and kept for the process.
+    bool videoStarted = false;
+    bool videoFailed = false;
+    int displayFd = -1;  // the display connection, watched while GetMessageA sleeps; -1: unknown
+    // Signals: the handler sets the flag and writes a byte to wake the sleeping loop.
+    int signalPipe[2] = {-1, -1};
+    volatile sig_atomic_t closeSignalled = 0;
+};
+
+extern Layer layer;
+
+// --- Between the units ------------------------------------------------------------------------
+// Microseconds on the steady clock.
+uint64_t NowUs();
+
+// messages.cpp: queues a message for the window, stamped now; dropped when the queue is full.
+void QueueInput(UINT message, WPARAM wParam, LPARAM lParam);
+// A window's timers die with it.
+void KillWindowTimers(HWND hwnd);
+
+// input.cpp: moves everything SDL has for us into the input queue, and turns a close signal into
+// WM_CLOSE.
+void PumpInput();
+
+// paint.cpp: the window image's area r reaches the screen.
+void PresentRect(const RECT& r);
+void PresentWholeWindow();
+// Something other than the bitmap copy wrote rows [top, bottom) of the window image.
+void ForgetBlackGroups(int top, int bottom);
+// Widens the DC's changed area to take in r.
+void MarkDirty(WinapiDc& dc, const RECT& r);
+// The default handling of WM_ERASEBKGND: fills the DC's area with the class brush; false when
+// there is no brush or no window image.
+bool EraseBackground(HWND hwnd, HDC dc);
+// Clips r to bounds; false when nothing is left.
+bool ClipRect(RECT& r, const RECT& bounds);
+
+// system.cpp: starts SDL's video on first use; false when there is no display to show a window.
+bool StartVideo();
+// The X connection's descriptor behind an SDL window, or -1 on another driver.
+int FindDisplayFd(SDL_Window* sdlWindow);
+// Names the X window's class, so that the window can be found by it.
+void SetXWindowClass(SDL_Window* sdlWindow, const char* className);
+// Reads away the bytes the signal handler wrote.
+void DrainSignalPipe();
