@@ -2,7 +2,8 @@
 // to the screen, and the four rotation angles that advance once per frame.
 //
 // All state lives in the one module-level record `hypercube`. Vertices and edges are numbered
-// from 1, as in the tables they come from; element 0 of each array is unused.
+// from 1, as the design's tables number them, so code and tables read alike; element 0 of each
+// array is unused.
 //
 // Error convention: none. Vertex numbers outside 1..16 are the caller's fault and not checked.
 #pragma once

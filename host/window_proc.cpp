@@ -72,7 +72,7 @@ void OnPaint(HWND hwnd) {
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
-            return 1;
+            return 1;  // the design's value: anything but -1 lets creation go on
         case WM_DESTROY:
             KillTimer(hwnd, kFrameTimer);
             PostQuitMessage(0);

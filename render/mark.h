@@ -19,4 +19,4 @@ struct MarkSegment {
 constexpr int kMarkSegmentCount = 27;
 
 extern const MarkSegment kMarkSegments[kMarkSegmentCount];
-extern const DrawColor kMarkColor;  // MarkColor: a dark green (blue 50, green 78, red 40)
+extern const DrawColor kMarkColor;  // a dark green: blue 50, green 78, red 40

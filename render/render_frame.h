@@ -7,6 +7,18 @@
 //
 // The caller owns the order of a run: InitHypercube and the frame buffer first, then per frame
 // RenderFrame, show the buffer, AdvanceAngles.
+//
+// What the renderer relies on between calls: it erases the strokes of its own last frame instead
+// of clearing the whole buffer, so the buffer must still hold exactly that frame. Writes through
+// the raster calls (ClearFrame, PlotPixel, DrawLine) are counted (frameBufferEdits) and make the
+// next frame start with a full clear. Any other write to the pixel block is invisible to it:
+// whoever writes the block directly must call ClearFrame before the next RenderFrame. A new
+// buffer record, or vertices that do not start where the last frame left them, also mean a full
+// clear.
+//
+// RenderFrame leaves drawColor set to kMarkColor, as drawing the mark last leaves it, even in a
+// frame where the mark is not drawn again (its pixels were untouched): the colour a frame ends
+// with does not depend on what changed in it.
 #pragma once
 
 #include <cstdint>

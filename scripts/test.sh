@@ -4,8 +4,8 @@
 #   2. the Linux build with warnings as errors: unit tests, the Win32 layer on SDL's dummy
 #      driver, the program end to end under Xvfb, pavo.exe end to end and in a key storm under
 #      Wine, and the .deb,
-#   3. the sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer, no leaks): every test
-#      again, long headless runs and a soak with a key storm,
+#   3. the sanitizer build (AddressSanitizer with its leak check, UndefinedBehaviorSanitizer):
+#      every test again, long headless runs and a soak with a key storm,
 #   4. the line routine's fuzz target for a minute (PAVO_FUZZ_SECONDS to change),
 #   5. the benchmark, once and briefly, to show it runs (its figures are not checked here).
 set -euo pipefail

@@ -1,4 +1,5 @@
-// pavo-frames - renders frames of the animation headlessly and writes them as BMP files.
+// pavo-frames - renders frames of the animation headlessly: BMP or PNG files, one animated GIF,
+// or a hash of each frame.
 //
 //   pavo-frames --size WxH --frames A-B --out DIR [--format bmp|png]
 //   pavo-frames --size WxH --frames A-B --gif FILE
