@@ -37,6 +37,7 @@ void InitHypercube(int32_t screenWidth) {
     }
     for (double& component : hypercube.offset.c) component = -0.5;
     hypercube.scale = static_cast<int32_t>(3 * static_cast<int64_t>(screenWidth) / 10);
+    for (int k = 1; k <= 4; ++k) hypercube.turn[k] = TurnOf(hypercube.angle[k]);
     BuildEdgeList();
 }
 
@@ -60,13 +61,13 @@ void BuildEdgeList() {
 void TransformVertex(int v) {
     Vec4& scratch = hypercube.scratch[v];
     Vec4& pose = hypercube.finalPos[v];
-    const double* angle = hypercube.angle;
+    const PlaneTurn* turn = hypercube.turn;
     AddVec(scratch, hypercube.baseVertex[v], hypercube.offset);
     ScaleVec(pose, scratch, static_cast<double>(hypercube.scale));
-    RotatePlane(scratch, pose, 1, 2, 3, 0, angle[1]);
-    RotatePlane(pose, scratch, 2, 3, 0, 1, angle[2]);
-    RotatePlane(scratch, pose, 3, 0, 1, 2, angle[3]);
-    RotatePlane(pose, scratch, 0, 1, 2, 3, angle[4]);
+    RotatePlane(scratch, pose, 1, 2, 3, 0, turn[1]);
+    RotatePlane(pose, scratch, 2, 3, 0, 1, turn[2]);
+    RotatePlane(scratch, pose, 3, 0, 1, 2, turn[3]);
+    RotatePlane(pose, scratch, 0, 1, 2, 3, turn[4]);
 }
 
 BufferPoint ProjectVertex(int v) {
@@ -79,5 +80,6 @@ void AdvanceAngles() {
     for (int k = 1; k <= 4; ++k) {
         hypercube.angle[k] += kAngleStep[k];
         if (hypercube.angle[k] >= kTwoPi) hypercube.angle[k] -= kTwoPi;
+        hypercube.turn[k] = TurnOf(hypercube.angle[k]);
     }
 }

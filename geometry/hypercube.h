@@ -36,6 +36,9 @@ struct HypercubeModel {
     Vec4 scratch[kVertexCount + 1];     // intermediate results of the transform chain
     Vec4 finalPos[kVertexCount + 1];    // last fully transformed position of each vertex
     double angle[4 + 1] = {};           // rotation angles in radians, each in [0, 2*pi)
+    // Each angle's cosine and sine. The angles change only in InitHypercube and AdvanceAngles,
+    // which work these out anew: once a frame, instead of once for every vertex.
+    PlaneTurn turn[4 + 1];
 };
 
 extern HypercubeModel hypercube;
