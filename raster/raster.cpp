@@ -197,75 +197,79 @@ RunsState RunsInStepAnyLength(RunsState state, ptrdiff_t runStep, ptrdiff_t endS
     }
 }
 
-// Continues the walk for `iterations` more iterations from `pixel`, where the shorter axis's
-// accumulator holds e (0 < e <= n, or a = 0). Each iteration moves `majorStep`, plus
-// `minorStep` when the accumulator passes n.
+// One run: `count` steps of `runStep`, then one `endStep`. Returns the last pixel written.
 template <class PenT>
-void WalkRuns(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t minorStep, uint64_t a, uint64_t n,
-              uint64_t e, uint64_t iterations, PenT pen) {
-    const ptrdiff_t bothSteps = majorStep + minorStep;
-    if (a == 0 || a == n) {  // a straight line: one kind of step throughout
-        PutRun(pixel, a == 0 ? majorStep : bothSteps, iterations, pen);
-        return;
-    }
-    // n < 2^32 for any pair of int32 end points, and 32-bit division is the quicker one.
-    const auto divide = [](uint64_t x, uint64_t y) {
-        return static_cast<uint64_t>(static_cast<uint32_t>(x) / static_cast<uint32_t>(y));
-    };
-    if (2 * a <= n) {
-        // Plain steps while e + a <= n, then one step on both axes, after which 0 < e <= a.
-        // From there a run has q plain steps when e <= r and q - 1 otherwise (n = q*a + r).
-        const uint64_t q = divide(n, a);
-        const uint64_t r = n - q * a;
-        uint64_t plain = e == a ? q - 1 : divide(n - e, a);  // e = a unless the line was clipped
-        if (plain < iterations) {
-            if (e != a) {  // an unclipped line starts with a short run, as one in step does
-                pixel = PutRun(pixel, majorStep, plain, pen);
-                pixel += bothSteps;
-                Put(pixel, pen);
-                iterations -= plain + 1;
-                e += (plain + 1) * a - n;
-            }
-            // In step, a run is long (q plain steps) when e <= r: t = e - r - 1 is negative then.
-            const RunsState state = RunsInStepAnyLength(
-                RunsState{pixel, static_cast<int64_t>(e) - static_cast<int64_t>(r) - 1, iterations},
-                majorStep, bothSteps, q - 1, -static_cast<int64_t>(r),
-                static_cast<int64_t>(a) - static_cast<int64_t>(r), pen);
-            pixel = state.pixel;
-            iterations = state.iterations;
-            const int64_t t = state.t;
-            e = static_cast<uint64_t>(t + static_cast<int64_t>(r) + 1);
-            plain = e <= r ? q : q - 1;
-        }
-        while (iterations > 0) {
-            if (plain >= iterations) {
-                PutRun(pixel, majorStep, iterations, pen);
-                return;
-            }
-            pixel = PutRun(pixel, majorStep, plain, pen);
-            pixel += bothSteps;
-            Put(pixel, pen);
+inline uint8_t* TakeRun(uint8_t* pixel, ptrdiff_t runStep, uint64_t count, ptrdiff_t endStep, PenT pen) {
+    pixel = PutRun(pixel, runStep, count, pen);
+    pixel += endStep;
+    Put(pixel, pen);
+    return pixel;
+}
+
+// n < 2^32 for any pair of int32 end points, and 32-bit division is the quicker one.
+inline uint64_t Divide(uint64_t x, uint64_t y) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(x) / static_cast<uint32_t>(y));
+}
+
+// The walk for 0 < 2a <= n: runs of plain steps, each ending in one step on both axes. Plain
+// steps go on while e + a <= n, then comes the step on both axes, after which 0 < e <= a. From
+// there a run has q plain steps when e <= r and q - 1 otherwise (n = q*a + r).
+template <class PenT>
+void WalkMostlyPlain(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t bothSteps, uint64_t a,
+                     uint64_t n, uint64_t e, uint64_t iterations, PenT pen) {
+    const uint64_t q = Divide(n, a);
+    const uint64_t r = n - q * a;
+    // An unclipped line starts with e = a, at the start of a short run (q - 1 plain steps), so
+    // it is in step at once. A clipped line may start part way into a run: that run is taken on
+    // its own first.
+    uint64_t plain = e == a ? q - 1 : Divide(n - e, a);
+    if (plain < iterations) {
+        if (e != a) {
+            pixel = TakeRun(pixel, majorStep, plain, bothSteps, pen);
             iterations -= plain + 1;
             e += (plain + 1) * a - n;
-            plain = e <= r ? q : q - 1;
         }
-        return;
+        // In step, a run is long (q plain steps) when e <= r: t = e - r - 1 is negative then.
+        const RunsState state = RunsInStepAnyLength(
+            RunsState{pixel, static_cast<int64_t>(e) - static_cast<int64_t>(r) - 1, iterations},
+            majorStep, bothSteps, q - 1, -static_cast<int64_t>(r),
+            static_cast<int64_t>(a) - static_cast<int64_t>(r), pen);
+        pixel = state.pixel;
+        iterations = state.iterations;
+        e = static_cast<uint64_t>(state.t + static_cast<int64_t>(r) + 1);
+        plain = e <= r ? q : q - 1;
     }
-    // Steps on both axes while e > b = n - a (each lowers e by b), then one plain step (e += a),
-    // after which e = a + d with 0 < d <= b. From there a run has q steps on both axes when
-    // d <= b - r and q + 1 otherwise (a = q*b + r).
+    // The last runs, where a long run no longer fits, end in a partial one.
+    while (iterations > 0) {
+        if (plain >= iterations) {
+            PutRun(pixel, majorStep, iterations, pen);
+            return;
+        }
+        pixel = TakeRun(pixel, majorStep, plain, bothSteps, pen);
+        iterations -= plain + 1;
+        e += (plain + 1) * a - n;
+        plain = e <= r ? q : q - 1;
+    }
+}
+
+// The walk for n < 2a < 2n: runs of steps on both axes, each ending in one plain step. Steps on
+// both axes go on while e > b = n - a (each lowers e by b), then comes the plain step (e += a),
+// after which e = a + d with 0 < d <= b. From there a run has q steps on both axes when
+// d <= b - r and q + 1 otherwise (a = q*b + r).
+template <class PenT>
+void WalkMostlyBoth(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t bothSteps, uint64_t a,
+                    uint64_t n, uint64_t e, uint64_t iterations, PenT pen) {
     const uint64_t b = n - a;
-    const uint64_t q = divide(a, b);
+    const uint64_t q = Divide(a, b);
     const uint64_t r = a - q * b;
-    uint64_t both = e == a ? (r == 0 ? q - 1 : q) : divide(e - 1, b);  // (e - 1) / b
+    uint64_t both = e == a ? (r == 0 ? q - 1 : q) : Divide(e - 1, b);  // (e - 1) / b
     if (both < iterations) {
-        // An unclipped line whose a is no multiple of b starts with a short run, as one in step
-        // does after d = 0; otherwise the first run is taken on its own.
+        // An unclipped line (e = a) whose a is no multiple of b starts with a short run, as one
+        // in step does after d = 0, so it is in step at once. Otherwise the first run is taken
+        // on its own.
         uint64_t d = 0;
         if (e != a || r == 0) {
-            pixel = PutRun(pixel, bothSteps, both, pen);
-            pixel += majorStep;
-            Put(pixel, pen);
+            pixel = TakeRun(pixel, bothSteps, both, majorStep, pen);
             iterations -= both + 1;
             d = e - both * b;
             e = d + a;
@@ -278,23 +282,37 @@ void WalkRuns(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t minorStep, uint64_t
             static_cast<int64_t>(b) - static_cast<int64_t>(r), pen);
         pixel = state.pixel;
         iterations = state.iterations;
-        const int64_t t = state.t;
-        const uint64_t dNow = static_cast<uint64_t>(static_cast<int64_t>(b - r) - t);
-        e = dNow + a;
-        both = dNow <= b - r ? q : q + 1;
+        d = static_cast<uint64_t>(static_cast<int64_t>(b - r) - state.t);
+        e = d + a;
+        both = d <= b - r ? q : q + 1;
     }
+    // The last runs, where a long run no longer fits, end in a partial one.
     while (iterations > 0) {
         if (both >= iterations) {
             PutRun(pixel, bothSteps, iterations, pen);
             return;
         }
-        pixel = PutRun(pixel, bothSteps, both, pen);
-        pixel += majorStep;
-        Put(pixel, pen);
+        pixel = TakeRun(pixel, bothSteps, both, majorStep, pen);
         iterations -= both + 1;
-        const uint64_t d = e - both * b;  // e before the plain step, now in (0, b]
-        e = d + a;
-        both = d <= b - r ? q : q + 1;
+        const uint64_t dNow = e - both * b;  // e before the plain step, now in (0, b]
+        e = dNow + a;
+        both = dNow <= b - r ? q : q + 1;
+    }
+}
+
+// Continues the walk for `iterations` more iterations from `pixel`, where the shorter axis's
+// accumulator holds e (0 < e <= n, or a = 0). Each iteration moves `majorStep`, plus
+// `minorStep` when the accumulator passes n.
+template <class PenT>
+void WalkRuns(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t minorStep, uint64_t a, uint64_t n,
+              uint64_t e, uint64_t iterations, PenT pen) {
+    const ptrdiff_t bothSteps = majorStep + minorStep;
+    if (a == 0 || a == n) {  // a straight line: one kind of step throughout
+        PutRun(pixel, a == 0 ? majorStep : bothSteps, iterations, pen);
+    } else if (2 * a <= n) {
+        WalkMostlyPlain(pixel, majorStep, bothSteps, a, n, e, iterations, pen);
+    } else {
+        WalkMostlyBoth(pixel, majorStep, bothSteps, a, n, e, iterations, pen);
     }
 }
 
