@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 FrameBuffer frameBuffer;
 DrawColor drawColor;
@@ -141,25 +140,14 @@ struct RunsState {
     uint64_t iterations;
 };
 
-// `count` steps of `step`, unrolled when the count is known when compiling (kCount > 0).
-template <int kCount, class PenT>
-inline uint8_t* PutSteps(uint8_t* pixel, ptrdiff_t step, uint64_t count, PenT pen) {
-    if constexpr (kCount == 0) {
-        return PutRun(pixel, step, count, pen);
-    } else {
-        for (int i = 0; i < kCount; ++i) {
-            pixel += step;
-            Put(pixel, pen);
-        }
-        return pixel;
-    }
-}
-
 // Runs of `fixedSteps` steps of `runStep`, then one more such step when t < 0, then one `endStep`,
 // while a long run still fits. The optional step's pixel is written either way, at the pixel
 // before for a short run: writing a pixel again in the same colour changes nothing, and no branch
 // then depends on t. t moves by shortChange after a short run and by longChange after a long one.
-template <int kFixed, class PenT>
+// (Unrolling the fixed part for the commonest short runs measured no faster, in alternating
+// runs: RenderFrame took 49 to 53 us at 1920x1080 without it against 51 to 60 us with it, and
+// 228 to 261 us at 3840x2160 against 211 to 259 us. It was taken out.)
+template <class PenT>
 RunsState RunsInStep(RunsState state, ptrdiff_t runStep, ptrdiff_t endStep, uint64_t fixedSteps,
                      int64_t shortChange, int64_t longChange, PenT pen) {
     uint8_t* pixel = state.pixel;
@@ -169,7 +157,7 @@ RunsState RunsInStep(RunsState state, ptrdiff_t runStep, ptrdiff_t endStep, uint
     const int64_t longExtra = longChange - shortChange;
     while (iterations > shortLength) {
         const int64_t longMask = t >> 63;  // all ones for a long run
-        pixel = PutSteps<kFixed>(pixel, runStep, fixedSteps, pen);
+        pixel = PutRun(pixel, runStep, fixedSteps, pen);
         pixel += runStep & longMask;
         Put(pixel, pen);
         pixel += endStep;
@@ -178,23 +166,6 @@ RunsState RunsInStep(RunsState state, ptrdiff_t runStep, ptrdiff_t endStep, uint
         t += shortChange + (longExtra & longMask);
     }
     return RunsState{pixel, t, iterations};
-}
-
-// The same, with the runs' fixed part unrolled for the short runs that most lines have.
-template <class PenT>
-RunsState RunsInStepAnyLength(RunsState state, ptrdiff_t runStep, ptrdiff_t endStep,
-                              uint64_t fixedSteps, int64_t shortChange, int64_t longChange,
-                              PenT pen) {
-    const auto run = [&](auto fixed) {
-        return RunsInStep<decltype(fixed)::value>(state, runStep, endStep, fixedSteps, shortChange,
-                                                  longChange, pen);
-    };
-    switch (fixedSteps) {
-        case 1: return run(std::integral_constant<int, 1>{});
-        case 2: return run(std::integral_constant<int, 2>{});
-        case 3: return run(std::integral_constant<int, 3>{});
-        default: return run(std::integral_constant<int, 0>{});
-    }
 }
 
 // One run: `count` steps of `runStep`, then one `endStep`. Returns the last pixel written.
@@ -230,7 +201,7 @@ void WalkMostlyPlain(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t bothSteps, u
             e += (plain + 1) * a - n;
         }
         // In step, a run is long (q plain steps) when e <= r: t = e - r - 1 is negative then.
-        const RunsState state = RunsInStepAnyLength(
+        const RunsState state = RunsInStep(
             RunsState{pixel, static_cast<int64_t>(e) - static_cast<int64_t>(r) - 1, iterations},
             majorStep, bothSteps, q - 1, -static_cast<int64_t>(r),
             static_cast<int64_t>(a) - static_cast<int64_t>(r), pen);
@@ -276,7 +247,7 @@ void WalkMostlyBoth(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t bothSteps, ui
         }
         // In step, a run is long (q + 1 steps on both axes) when d > b - r: t = (b - r) - d is
         // negative then.
-        const RunsState state = RunsInStepAnyLength(
+        const RunsState state = RunsInStep(
             RunsState{pixel, static_cast<int64_t>(b - r) - static_cast<int64_t>(d), iterations},
             bothSteps, majorStep, q, -static_cast<int64_t>(r),
             static_cast<int64_t>(b) - static_cast<int64_t>(r), pen);
