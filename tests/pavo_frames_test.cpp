@@ -1,9 +1,16 @@
 // The export tool end to end: files it writes and the ways it refuses to run.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +54,37 @@ ToolResult RunTool(const std::string& arguments) {
     result.errors = ReadFile(errors);
     fs::remove(errors);
     return result;
+}
+
+// Runs `script` with bash (PAVO_FRAMES standing for the tool), stdout and stderr as the script
+// sends them: for the tests that need pipes, limits or special files around the tool.
+struct ShellResult {
+    int raw = -1;         // as waitpid gives it
+    std::string errors;   // the script's stderr
+    int Status() const { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+    int Lines() const { return int(std::count(errors.begin(), errors.end(), '\n')); }
+};
+
+ShellResult RunShell(const fs::path& work, const std::string& script) {
+    const fs::path file = work.string() + ".sh";
+    const fs::path errors = work.string() + ".stderr";
+    std::ofstream(file) << "PAVO_FRAMES='" << PAVO_FRAMES_PATH << "'\n" << script << "\n";
+    ShellResult result;
+    result.raw = std::system(("bash " + file.string() + " 2> " + errors.string()).c_str());
+    result.errors = ReadFile(errors);
+    fs::remove(file);
+    fs::remove(errors);
+    return result;
+}
+
+bool StartsLikeAGif(const fs::path& path) { return ReadFile(path).substr(0, 6) == "GIF89a"; }
+
+bool AnyPartialIn(const fs::path& folder) {
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator(folder, code)) {
+        if (entry.path().string().find(".partial") != std::string::npos) return true;
+    }
+    return false;
 }
 
 uint32_t U32At(const std::string& bytes, size_t offset) {
@@ -209,6 +247,11 @@ TEST_F(PavoFrames, RefusesBadArgumentsWithOneLineAndStatus2) {
         {"--size 10x10 --frames 1 --format tiff" + out, "--format"},
         {"--size 10x10 --frames 1 --hashes" + out, "one of"},
         {"--size 10x10 --frames 1 --format png --hashes", "--format"},
+        {"--size 10x10 --frames 1-2147483648" + out, "2147483647"},
+        {"--size 10x10 --size 20x20 --frames 1" + out, "--size is given twice"},
+        {"--size 10x10 --frames 1 --hashes --hashes", "--hashes is given twice"},
+        {"--size 70000x1 --frames 1 --gif " + dir.string() + ".gif", "65535"},
+        {"--size 1x65536 --frames 1 --gif " + dir.string() + ".gif", "65535"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -217,6 +260,7 @@ TEST_F(PavoFrames, RefusesBadArgumentsWithOneLineAndStatus2) {
         EXPECT_NE(result.errors.find(c.mentions), std::string::npos) << result.errors;
         EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
         EXPECT_FALSE(fs::exists(dir));
+        EXPECT_FALSE(fs::exists(dir.string() + ".gif"));
     }
 }
 
@@ -228,6 +272,182 @@ TEST_F(PavoFrames, UnwritableFolderFailsBeforeAnyWork) {
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.errors.find("plain-file"), std::string::npos) << result.errors;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+}
+
+// Where the output name leads decides how it is written: nothing that is not a regular file is
+// replaced, a link is followed, standard output is "-".
+TEST_F(PavoFrames, GifTargetsKeepTheirKind) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "real.gif") << "an older file";
+    const std::string gif = " --size 40x30 --frames 1-3 --gif ";
+    const struct {
+        const char* name;
+        std::string setUp;
+        std::string target;      // what the export names
+        fs::file_type kind;      // what that name must still be afterwards
+        std::string readBack;    // where the GIF's bytes must be found, if anywhere
+        bool needsRoot;
+    } cases[] = {
+        {"new file", "", "new.gif", fs::file_type::regular, "new.gif", false},
+        {"regular file", "", "real.gif", fs::file_type::regular, "real.gif", false},
+        {"link", "ln -s real.gif link", "link", fs::file_type::symlink, "real.gif", false},
+        {"dangling link", "ln -s made.gif dangling", "dangling", fs::file_type::symlink, "made.gif", false},
+        {"fifo", "mkfifo fifo && (cat fifo > fifo.copy &)", "fifo", fs::file_type::fifo, "fifo.copy", false},
+        {"device", "mknod null c 1 3", "null", fs::file_type::character, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) continue;  // only root may make a device node
+        const ShellResult result = RunShell(dir / "run", "cd '" + dir.string() + "' && " +
+                                                             (c.setUp.empty() ? "" : c.setUp + " && ") +
+                                                             "$PAVO_FRAMES" + gif + c.target + " && wait");
+        EXPECT_EQ(result.Status(), 0) << result.errors;
+        EXPECT_EQ(fs::symlink_status(dir / c.target).type(), c.kind);
+        for (int i = 0; !c.readBack.empty() && i < 100 && !StartsLikeAGif(dir / c.readBack); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the FIFO's reader
+        }
+        if (!c.readBack.empty()) {
+            EXPECT_TRUE(StartsLikeAGif(dir / c.readBack));
+        }
+        EXPECT_FALSE(AnyPartialIn(dir));
+    }
+    // Standard output, for a pipe into another tool.
+    const ShellResult piped = RunShell(dir / "run", "$PAVO_FRAMES" + gif + "- | cat > '" + (dir / "piped.gif").string() + "'");
+    EXPECT_EQ(piped.Status(), 0) << piped.errors;
+    EXPECT_TRUE(StartsLikeAGif(dir / "piped.gif"));
+    EXPECT_FALSE(fs::exists(dir / "-"));
+}
+
+// Every failure of a file-system call on the user's path is one line with the reason and status
+// 2, never an exception escaping the tool.
+TEST_F(PavoFrames, PathsThatCannotBeWrittenGiveOneLineWithTheReason) {
+    fs::create_directories(dir / "locked");
+    fs::create_symlink("loop", dir / "loop");
+    const std::string longName(300, 'a');
+    const std::string d = dir.string();
+    const struct { std::string arguments; std::string reason; } cases[] = {
+        {"--out " + d + "/loop", "Too many levels of symbolic links"},
+        {"--out " + d + "/loop/sub", "Too many levels of symbolic links"},
+        {"--out " + d + "/" + longName, "File name too long"},
+        {"--gif " + d + "/loop", "Too many levels of symbolic links"},
+        {"--gif " + d + "/missing/f.gif", "No such file or directory"},
+        {"--gif " + d + "/locked", "folder"},
+        {"--gif " + d + "/" + longName + ".gif", "File name too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ShellResult result = RunShell(dir / "run", "$PAVO_FRAMES --size 8x8 --frames 1 " + c.arguments);
+        EXPECT_EQ(result.Status(), 2) << result.errors;
+        EXPECT_EQ(result.Lines(), 1) << result.errors;
+        EXPECT_NE(result.errors.find(c.reason), std::string::npos) << result.errors;
+    }
+    // A folder without search permission; root passes every permission check, so the tool runs
+    // as nobody then.
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir, fs::perms::all);
+    const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const ShellResult locked = RunShell(dir / "run", asUser + "$PAVO_FRAMES --size 8x8 --frames 1 --out " + d + "/locked/sub");
+    EXPECT_EQ(locked.Status(), 2) << locked.errors;
+    EXPECT_EQ(locked.Lines(), 1) << locked.errors;
+    EXPECT_NE(locked.errors.find("Permission denied"), std::string::npos) << locked.errors;
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+}
+
+// An interrupted export removes the file it was writing (finished frames stay) and ends with the
+// signal's own status.
+TEST_F(PavoFrames, InterruptedExportsLeaveNoPartialFile) {
+    const struct { const char* output; std::vector<std::string> arguments; } forms[] = {
+        {"bmp", {"--size", "3000x3000", "--frames", "1-100000", "--out", ""}},
+        {"png", {"--size", "1500x1500", "--frames", "1-100000", "--format", "png", "--out", ""}},
+        {"gif", {"--size", "2000x2000", "--frames", "1-100000", "--gif", ""}},
+    };
+    for (const auto& form : forms) {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(testing::Message() << form.output << " signal " << signal);
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            std::vector<std::string> arguments = form.arguments;
+            arguments.back() = std::string(form.output) == "gif" ? (dir / "a.gif").string() : (dir / "frames").string();
+            std::vector<char*> argv = {const_cast<char*>(PAVO_FRAMES_PATH)};
+            for (std::string& a : arguments) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            pid_t pid = 0;
+            ASSERT_EQ(posix_spawn(&pid, PAVO_FRAMES_PATH, nullptr, nullptr, argv.data(), environ), 0);
+            const fs::path where = std::string(form.output) == "gif" ? dir : dir / "frames";
+            for (int i = 0; i < 500 && !AnyPartialIn(where); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(AnyPartialIn(where)) << "the export never got to writing";
+            kill(pid, signal);
+            int raw = 0;
+            ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+            EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal) << "status " << raw;
+            EXPECT_FALSE(AnyPartialIn(where));
+        }
+    }
+}
+
+// Standard output that cannot be written is a failure, found at once.
+TEST_F(PavoFrames, WriteErrorsOnStandardOutputFailTheExport) {
+    fs::create_directories(dir);
+    const std::string hashes = "$PAVO_FRAMES --size 4x4 --frames 1-2000000 --hashes";
+    const struct { const char* name; std::string script; } cases[] = {
+        {"full disk", hashes + " > /dev/full"},
+        {"closed", hashes + " >&-"},
+        {"reader gone", "trap '' PIPE; " + hashes + " | head -1 > /dev/null; exit ${PIPESTATUS[0]}"},
+        {"gif to a full disk", "$PAVO_FRAMES --size 40x30 --frames 1-3 --gif - > /dev/full"},
+        {"help to a full disk", "$PAVO_FRAMES --help > /dev/full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        const ShellResult result = RunShell(dir / "run", c.script);
+        EXPECT_EQ(result.Status(), 2) << result.errors;
+        EXPECT_EQ(result.Lines(), 1) << result.errors;
+        EXPECT_NE(result.errors.find("standard output"), std::string::npos) << result.errors;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20))
+            << "two million frames were rendered: the failure was not found at once";
+    }
+}
+
+// Running out of memory, or of room for a file, is one line and status 2, and the export takes
+// away what it made: the partial file and the folders it created.
+TEST_F(PavoFrames, FailuresLeaveNothingTheExportMade) {
+    fs::create_directories(dir);
+    const std::string d = dir.string();
+    const struct { const char* name; std::string script; std::string reason; std::string gone; bool limitsMemory; } cases[] = {
+        {"gif frame memory", "ulimit -v 360000; $PAVO_FRAMES --size 10000x10000 --frames 1 --gif " + d + "/big.gif",
+         "not enough memory", "big.gif", true},
+        {"frame buffer memory", "ulimit -v 360000; $PAVO_FRAMES --size 20000x10000 --frames 1 --out " + d + "/huge",
+         "not enough memory for a 20000x10000 frame buffer", "huge", true},
+        {"bmp file size", "trap '' XFSZ; ulimit -f 8; $PAVO_FRAMES --size 100x100 --frames 1 --out " + d + "/new/sub",
+         "File too large", "new", false},
+        {"png file size", "trap '' XFSZ; ulimit -f 1; $PAVO_FRAMES --size 300x300 --frames 1 --format png --out " + d + "/png",
+         "File too large", "png", false},
+        {"gif file size", "trap '' XFSZ; ulimit -f 1; $PAVO_FRAMES --size 300x300 --frames 1-5 --gif " + d + "/small.gif",
+         "File too large", "small.gif", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.limitsMemory) continue;  // AddressSanitizer cannot start under a memory limit
+#endif
+        const ShellResult result = RunShell(dir / "run", c.script);
+        EXPECT_EQ(result.Status(), 2) << result.errors;
+        EXPECT_EQ(result.Lines(), 1) << result.errors;
+        EXPECT_NE(result.errors.find(c.reason), std::string::npos) << result.errors;
+        EXPECT_FALSE(fs::exists(dir / c.gone));
+        EXPECT_FALSE(AnyPartialIn(dir));
+    }
+}
+
+TEST_F(PavoFrames, FrameNamesOfOneExportSortAndNoFileOfTheUsersIsTouched) {
+    fs::create_directories(dir);
+    std::ofstream(dir / ".pavo-frames-probe") << "the user's";
+    ASSERT_EQ(RunTool("--size 1x1 --frames 999999-1000000 --out " + dir.string()).status, 0);
+    EXPECT_TRUE(fs::exists(dir / "frame-0999999.bmp"));
+    EXPECT_TRUE(fs::exists(dir / "frame-1000000.bmp"));
+    EXPECT_EQ(ReadFile(dir / ".pavo-frames-probe"), "the user's");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 3);
 }
 
 }  // namespace

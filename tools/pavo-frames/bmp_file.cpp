@@ -3,8 +3,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -23,7 +21,7 @@ void PutU32(uint8_t*& out, uint32_t value) {
 
 }  // namespace
 
-bool WriteBmpFile(const std::string& path, const FrameBuffer& buffer) {
+bool WriteBmp(std::FILE* file, const FrameBuffer& buffer) {
     const uint32_t imageSize = static_cast<uint32_t>(buffer.rowLength) *
                                static_cast<uint32_t>(buffer.height);
     uint8_t header[kFileHeaderSize + kInfoHeaderSize] = {};
@@ -42,17 +40,6 @@ bool WriteBmpFile(const std::string& path, const FrameBuffer& buffer) {
     PutU32(out, imageSize);
     // Resolution and palette fields stay zero, as in the header the program hands the display.
 
-    const std::string temporary = path + ".partial";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return false;
-    bool written = std::fwrite(header, 1, sizeof header, file) == sizeof header &&
-                   std::fwrite(buffer.pixels, 1, imageSize, file) == imageSize;
-    written = (std::fclose(file) == 0) && written;
-    // std::filesystem::rename replaces an existing file on every system (std::rename does not on
-    // Windows), so a second export into the same folder works.
-    std::error_code error;
-    if (written) std::filesystem::rename(temporary, path, error);
-    if (written && !error) return true;
-    std::remove(temporary.c_str());
-    return false;
+    return std::fwrite(header, 1, sizeof header, file) == sizeof header &&
+           std::fwrite(buffer.pixels, 1, imageSize, file) == imageSize;
 }

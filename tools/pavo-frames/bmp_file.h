@@ -3,12 +3,12 @@
 // The file is a 14-byte file header, a 40-byte info header with a positive (bottom-up) height,
 // then the pixel block byte for byte: the frame buffer already has the BMP row layout.
 //
-// Error convention: returns false and leaves no file at `path` when anything fails; the file is
-// written under a temporary name beside it and renamed into place only when complete.
+// Error convention: returns false when a write fails, with errno saying why. Where the bytes go,
+// and what is left after a failure, is the caller's (see output_file.h).
 #pragma once
 
-#include <string>
+#include <cstdio>
 
 #include "raster/raster.h"
 
-bool WriteBmpFile(const std::string& path, const FrameBuffer& buffer);
+bool WriteBmp(std::FILE* file, const FrameBuffer& buffer);

@@ -3,16 +3,29 @@
 
 #include <gif_lib.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
 
+// giflib's code for a failure, as one reason: the system's for a failed write (giflib only
+// says that it failed), plain words for memory.
 std::string GifError(int code) {
-    const char* text = GifErrorString(code);
-    return text ? text : "unknown GIF error";
+    switch (code) {
+        case E_GIF_ERR_WRITE_FAILED:
+        case E_GIF_ERR_DISK_IS_FULL:
+        case E_GIF_ERR_CLOSE_FAILED:
+            return errno != 0 ? std::strerror(errno) : "write failed";
+        case E_GIF_ERR_NOT_ENOUGH_MEM:
+            return "not enough memory for the GIF encoder";
+        default: {
+            const char* text = GifErrorString(code);
+            return text ? text : "GIF error " + std::to_string(code);
+        }
+    }
 }
 
 // The frame's colours in order of first appearance, and each pixel's index into them, rows
@@ -44,31 +57,30 @@ int WriteToFile(GifFileType* gif, const GifByteType* bytes, int count) {
     return static_cast<int>(std::fwrite(bytes, 1, static_cast<size_t>(count), static_cast<std::FILE*>(gif->UserData)));
 }
 
-// Closes giflib's side and then the file; true when both went well.
-bool CloseBoth(GifAnimation& animation, int& code) {
+// Ends giflib's side; true when it wrote the trailer. The file stays open.
+bool CloseGif(GifAnimation& animation, int& code) {
     bool closed = true;
     if (animation.gif != nullptr) closed = EGifCloseFile(animation.gif, &code) != GIF_ERROR;
     animation.gif = nullptr;
-    if (animation.file != nullptr) closed = std::fclose(animation.file) == 0 && closed;
-    animation.file = nullptr;
     return closed;
 }
 
 }  // namespace
 
-bool GifStart(GifAnimation& animation, const std::string& path, int32_t width, int32_t height,
+bool GifStart(GifAnimation& animation, std::FILE* file, int32_t width, int32_t height,
               std::string& error) {
     animation = GifAnimation{};
-    animation.path = path;
-    animation.temporary = path + ".partial";
     animation.width = width;
     animation.height = height;
+    if (width > kGifMaxSide || height > kGifMaxSide) {
+        error = "a GIF image is at most 65535 pixels wide and high";
+        return false;
+    }
     int code = 0;
-    animation.file = std::fopen(animation.temporary.c_str(), "wb");
-    if (animation.file != nullptr) animation.gif = EGifOpen(animation.file, WriteToFile, &code);
+    errno = 0;
+    animation.gif = EGifOpen(file, WriteToFile, &code);
     if (animation.gif == nullptr) {
-        error = "cannot create '" + path + "'" + (animation.file ? ": " + GifError(code) : "");
-        GifAbandon(animation);
+        error = GifError(code);
         return false;
     }
     EGifSetGifVersion(animation.gif, true);
@@ -79,7 +91,7 @@ bool GifStart(GifAnimation& animation, const std::string& path, int32_t width, i
         EGifPutExtensionBlock(animation.gif, 11, "NETSCAPE2.0") == GIF_ERROR ||
         EGifPutExtensionBlock(animation.gif, 3, kLoop) == GIF_ERROR ||
         EGifPutExtensionTrailer(animation.gif) == GIF_ERROR) {
-        error = "cannot write '" + path + "': " + GifError(animation.gif->Error);
+        error = GifError(animation.gif->Error);
         GifAbandon(animation);
         return false;
     }
@@ -90,8 +102,14 @@ bool GifAddFrame(GifAnimation& animation, const FrameBuffer& buffer, int delayCe
                  std::string& error) {
     std::vector<GifColorType> colors;
     std::vector<GifPixelType> indices;
-    if (!Palettize(buffer, colors, indices)) {
-        error = "a frame has more than 256 colours";
+    try {
+        if (!Palettize(buffer, colors, indices)) {
+            error = "a frame has more than 256 colours";
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory for a " + std::to_string(buffer.width) + "x" +
+                std::to_string(buffer.height) + " GIF frame";
         return false;
     }
     int mapSize = 2;  // a power of two, as GIF colour tables are
@@ -105,6 +123,7 @@ bool GifAddFrame(GifAnimation& animation, const FrameBuffer& buffer, int delayCe
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
+    errno = 0;
     bool ok = map != nullptr &&
               EGifPutExtension(animation.gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_ERROR &&
               EGifPutImageDesc(animation.gif, 0, 0, animation.width, animation.height, false, map) != GIF_ERROR;
@@ -113,23 +132,19 @@ bool GifAddFrame(GifAnimation& animation, const FrameBuffer& buffer, int delayCe
                          animation.width) != GIF_ERROR;
     }
     GifFreeMapObject(map);
-    if (!ok) error = "cannot write '" + animation.path + "': " + GifError(animation.gif->Error);
+    if (!ok) error = map == nullptr ? "not enough memory for a GIF colour map" : GifError(animation.gif->Error);
     return ok;
 }
 
 bool GifFinish(GifAnimation& animation, std::string& error) {
     int code = 0;
-    const bool closed = CloseBoth(animation, code);
-    std::error_code renameError;
-    if (closed) std::filesystem::rename(animation.temporary, animation.path, renameError);
-    if (closed && !renameError) return true;
-    error = "cannot write '" + animation.path + "': " + (closed ? renameError.message() : GifError(code));
-    std::remove(animation.temporary.c_str());
+    errno = 0;
+    if (CloseGif(animation, code)) return true;
+    error = GifError(code);
     return false;
 }
 
 void GifAbandon(GifAnimation& animation) {
     int code = 0;
-    CloseBoth(animation, code);
-    std::remove(animation.temporary.c_str());
+    CloseGif(animation, code);
 }

@@ -9,7 +9,11 @@
 // of the angles) and writes frames A to B as DIR/frame-NNNNNN.bmp (or .png), or as one animated
 // GIF at the program's 50 frames per second, or prints a hash of each (to compare builds without
 // storing frames). Exit status 0 on success; 2, with one line on stderr naming the problem, for
-// bad arguments or anything that cannot be done.
+// bad arguments or anything that cannot be done; the usual status of SIGINT, SIGTERM or SIGHUP
+// when one ends it, with no half-written file left behind (see output_file.h).
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -22,6 +26,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <io.h>
@@ -36,14 +41,15 @@
 #include "render/render_frame.h"
 #include "tools/pavo-frames/bmp_file.h"
 #include "tools/pavo-frames/gif_file.h"
+#include "tools/pavo-frames/output_file.h"
 #include "tools/pavo-frames/png_file.h"
 
 // Builds without a library refuse its option while parsing; these stand in for its writer.
 #ifndef PAVO_HAVE_PNG
-bool WritePngFile(const std::string&, const FrameBuffer&) { return false; }
+bool WritePng(std::FILE*, const FrameBuffer&, std::string&) { return false; }
 #endif
 #ifndef PAVO_HAVE_GIF
-bool GifStart(GifAnimation&, const std::string&, int32_t, int32_t, std::string&) { return false; }
+bool GifStart(GifAnimation&, std::FILE*, int32_t, int32_t, std::string&) { return false; }
 bool GifAddFrame(GifAnimation&, const FrameBuffer&, int, std::string&) { return false; }
 bool GifFinish(GifAnimation&, std::string&) { return false; }
 void GifAbandon(GifAnimation&) {}
@@ -62,12 +68,14 @@ const char kUsage[] =
     "Renders frames of the pavo animation without a window, exactly as the program shows them.\n"
     "\n"
     "  --size WxH       screen size in pixels, e.g. 1920x1080\n"
-    "  --frames A-B     frames to write, counted from 1 (the first frame after start);\n"
+    "  --frames A-B     frames to write, from 1 (the first frame after start) to 2147483647;\n"
     "                   --frames N writes frame N alone. Frames before A are composed, not written.\n"
-    "  --out DIR        write each frame as DIR/frame-NNNNNN.bmp; the folder is created if missing\n"
+    "  --out DIR        write each frame as DIR/frame-NNNNNN.bmp (six digits, or as many as the\n"
+    "                   last frame number has); the folder is created if missing\n"
     "  --format FORMAT  with --out: bmp (the default; uncompressed 24-bit, pixels exactly the\n"
     "                   frame buffer) or png (lossless, the same pixels)\n"
     "  --gif FILE       write the frames as one looping animated GIF at 50 frames per second\n"
+    "                   (at most 65535 pixels a side); FILE - is standard output\n"
     "  --hashes         print one line per frame: its number and the 64-bit FNV-1a hash of its\n"
     "                   pixel bytes, in hex (to compare builds without storing frames)\n"
     "  --help           print this text\n"
@@ -89,6 +97,8 @@ struct Options {
     bool hashes = false;
     bool help = false;
 };
+
+constexpr int64_t kMaxFrame = INT32_MAX;
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "pavo-frames: %s\n", message.c_str());
@@ -129,9 +139,10 @@ bool ParseFrames(const std::string& text, Options& options, std::string& error) 
     const std::string first = text.substr(0, dash);
     const std::string last = dash == std::string::npos ? first : text.substr(dash + 1);
     if (!ParseCount(first, options.firstFrame) || !ParseCount(last, options.lastFrame) ||
-        options.firstFrame < 1 || options.lastFrame < 1 ||
-        options.lastFrame > INT32_MAX) {
-        error = "--frames wants A-B or N with whole frame numbers from 1, got '" + text + "'";
+        options.firstFrame < 1 || options.lastFrame < 1 || options.firstFrame > kMaxFrame ||
+        options.lastFrame > kMaxFrame) {
+        error = "--frames wants A-B or N with whole frame numbers from 1 to " +
+                std::to_string(kMaxFrame) + ", got '" + text + "'";
         return false;
     }
     if (options.firstFrame > options.lastFrame) {
@@ -142,6 +153,7 @@ bool ParseFrames(const std::string& text, Options& options, std::string& error) 
 }
 
 bool ParseArguments(int argc, char** argv, Options& options, std::string& error) {
+    std::vector<std::string> seen;
     bool haveSize = false, haveFrames = false, haveOut = false, haveFormat = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -149,14 +161,22 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             options.help = true;
             return true;
         }
+        if (option != "--size" && option != "--frames" && option != "--out" && option != "--format" &&
+            option != "--gif" && option != "--hashes") {
+            error = "unknown option '" + option + "' (see --help)";
+            return false;
+        }
+        // A second value would silently win over the first: say so instead.
+        for (const std::string& earlier : seen) {
+            if (earlier == option) {
+                error = option + " is given twice";
+                return false;
+            }
+        }
+        seen.push_back(option);
         if (option == "--hashes") {
             options.hashes = true;
             continue;
-        }
-        if (option != "--size" && option != "--frames" && option != "--out" && option != "--format" &&
-            option != "--gif") {
-            error = "unknown option '" + option + "' (see --help)";
-            return false;
         }
         if (i + 1 >= argc) {
             error = option + " needs a value";
@@ -215,32 +235,83 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
                 " (see --help)";
         return false;
     }
+    if (!options.gifPath.empty() && (options.width > kGifMaxSide || options.height > kGifMaxSide)) {
+        error = "--gif cannot hold " + std::to_string(options.width) + "x" +
+                std::to_string(options.height) + ": a GIF image is at most " +
+                std::to_string(kGifMaxSide) + " pixels wide and high";
+        return false;
+    }
     return true;
 }
 
-std::string FramePath(const std::string& dir, int64_t frame, bool png) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%06" PRId64 ".%s", frame, png ? "png" : "bmp");
+// Frame numbers have six digits, or as many as the export's last frame has, so that the names
+// of one export sort in frame order.
+std::string FramePath(const std::string& dir, int64_t frame, int64_t lastFrame, bool png) {
+    const int digits = lastFrame >= 1000000 ? static_cast<int>(std::to_string(lastFrame).size()) : 6;
+    char name[48];
+    std::snprintf(name, sizeof name, "frame-%0*" PRId64 ".%s", digits, frame, png ? "png" : "bmp");
     return (std::filesystem::path(dir) / name).string();
 }
 
+// What the export made, so that a failed one can take it away again.
+struct Export {
+    std::vector<std::filesystem::path> createdFolders;  // deepest first
+    OutputFile output;                                  // the file being written, if any
+};
+
+// Takes away what a failed export made: the file being written, and the folders it created if
+// nothing else is in them (finished frames stay, and keep their folder).
+void CleanUp(Export& run) {
+    AbandonOutput(run.output);
+    for (const std::filesystem::path& folder : run.createdFolders) {
+        std::error_code code;
+        std::filesystem::remove(folder, code);  // fails, harmlessly, unless empty
+    }
+    run.createdFolders.clear();
+}
+
+#ifdef _WIN32
+int CreateNew(const std::string& name) { return _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE); }
+void CloseFd(int fd) { _close(fd); }
+#else
+int CreateNew(const std::string& name) { return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600); }
+void CloseFd(int fd) { close(fd); }
+#endif
+
 // Creates the folder if needed and proves a file can be made in it, before any work is done.
-bool PrepareOutDir(const std::string& dir, std::string& error) {
+bool PrepareOutDir(const std::string& dir, Export& run, std::string& error) {
+    namespace fs = std::filesystem;
     std::error_code code;
-    std::filesystem::create_directories(dir, code);
-    if (!std::filesystem::is_directory(dir)) {
+    fs::path folder = fs::path(dir).lexically_normal();
+    if (folder.filename().empty() && folder.has_parent_path()) folder = folder.parent_path();
+    for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
+        const fs::file_status status = fs::symlink_status(p, code);
+        if (status.type() != fs::file_type::not_found) break;
+        run.createdFolders.push_back(p);
+        if (p == p.parent_path() || !p.has_parent_path()) break;
+    }
+    fs::create_directories(dir, code);
+    const bool isFolder = !code && fs::is_directory(dir, code);
+    if (!isFolder) {
         error = "cannot create folder '" + dir + "'" + (code ? ": " + code.message() : "");
         return false;
     }
-    const std::string probe = (std::filesystem::path(dir) / ".pavo-frames-probe").string();
-    std::FILE* file = std::fopen(probe.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot write in folder '" + dir + "': " + std::strerror(errno);
-        return false;
+    // The probe's name is new each time and made only if free, so no file of the user's is
+    // touched.
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string probe =
+            (fs::path(dir) / (".pavo-frames-probe-" + std::to_string(stamp) + "-" + std::to_string(attempt))).string();
+        const int fd = CreateNew(probe);
+        if (fd >= 0) {
+            CloseFd(fd);
+            std::remove(probe.c_str());
+            return true;
+        }
+        if (errno != EEXIST) break;
     }
-    std::fclose(file);
-    std::remove(probe.c_str());
-    return true;
+    error = "cannot write in folder '" + dir + "': " + std::strerror(errno);
+    return false;
 }
 
 // The program shows a frame every 20 ms; GIF delays count hundredths of a second.
@@ -266,10 +337,10 @@ public:
         printed_ = false;
     }
 
-    int Fail(const std::string& message) {
+    // Ends the progress line, so that a message after it starts a line of its own.
+    void Break() {
         if (printed_) std::fputc('\n', stderr);
         printed_ = false;
-        return ::Fail(message);
     }
 
 private:
@@ -290,24 +361,46 @@ uint64_t HashFrame(const FrameBuffer& buffer) {
     return hash;
 }
 
-}  // namespace
+std::string StandardOutputError() {
+    return std::string("cannot write to standard output: ") + std::strerror(errno != 0 ? errno : EIO);
+}
 
-int main(int argc, char** argv) {
-    Options options;
-    std::string error;
-    if (!ParseArguments(argc, argv, options, error)) return Fail(error);
-    if (options.help) {
-        std::fputs(kUsage, stdout);
-        return kStatusOk;
+// Everything standard output was given must have reached it: the final flush and close can
+// fail too (a full disk, a closed pipe).
+bool CloseStandardOutput(std::string& error) {
+    errno = 0;
+    if (std::fclose(stdout) == 0) return true;
+    error = StandardOutputError();
+    return false;
+}
+
+// One frame as a file of its own in the output folder.
+bool WriteFrameFile(Export& run, const Options& options, int64_t frame, std::string& error) {
+    const std::string path = FramePath(options.outDir, frame, options.lastFrame, options.png);
+    if (!OpenOutput(run.output, path, false, error)) return false;
+    errno = 0;
+    bool written = options.png ? WritePng(run.output.file, frameBuffer, error)
+                               : WriteBmp(run.output.file, frameBuffer);
+    if (!written) {
+        error = options.png ? "cannot write '" + path + "': " + error : WriteError(run.output);
+        AbandonOutput(run.output);
+        return false;
     }
-    if (!options.outDir.empty() && !PrepareOutDir(options.outDir, error)) return Fail(error);
+    return CommitOutput(run.output, error);
+}
 
+int RunExport(const Options& options, Export& run) {
+    std::string error;
     const int64_t byteCount = FrameByteCount(options.width, options.height);
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[static_cast<size_t>(byteCount)]());
     if (!pixels) {
-        return Fail("cannot allocate a " + std::to_string(options.width) + "x" +
-                    std::to_string(options.height) + " frame buffer (" +
-                    std::to_string(byteCount) + " bytes)");
+        return Fail("not enough memory for a " + std::to_string(options.width) + "x" +
+                    std::to_string(options.height) + " frame buffer (" + std::to_string(byteCount) +
+                    " bytes)");
+    }
+    if (!options.outDir.empty() && !PrepareOutDir(options.outDir, run, error)) {
+        CleanUp(run);
+        return Fail(error);
     }
 
     screenSize = ScreenSize{options.width, options.height};
@@ -316,32 +409,73 @@ int main(int argc, char** argv) {
     InitHypercube(options.width);
 
     GifAnimation gif;
-    if (!options.gifPath.empty() &&
-        !GifStart(gif, options.gifPath, options.width, options.height, error)) {
-        return Fail(error);
+    const bool toGif = !options.gifPath.empty();
+    if (toGif) {
+        if (!OpenOutput(run.output, options.gifPath, true, error)) return Fail(error);
+        if (!GifStart(gif, run.output.file, options.width, options.height, error)) {
+            CleanUp(run);
+            return Fail("cannot write '" + options.gifPath + "': " + error);
+        }
     }
     Progress progress(options.lastFrame);
+    const auto failDuringExport = [&](const std::string& message) {
+        if (toGif) GifAbandon(gif);
+        CleanUp(run);
+        progress.Break();
+        return Fail(message);
+    };
     for (int64_t frame = 1; frame <= options.lastFrame; ++frame) {
         RenderFrame();
         if (frame >= options.firstFrame) {
             if (options.hashes) {
-                std::printf("frame-%06" PRId64 " %016" PRIx64 "\n", frame, HashFrame(frameBuffer));
-            } else if (!options.gifPath.empty()) {
-                if (!GifAddFrame(gif, frameBuffer, kGifFrameCentiseconds, error)) {
-                    GifAbandon(gif);
-                    return progress.Fail(error);
+                errno = 0;
+                if (std::printf("frame-%06" PRId64 " %016" PRIx64 "\n", frame, HashFrame(frameBuffer)) < 0 ||
+                    std::fflush(stdout) != 0) {
+                    return failDuringExport(StandardOutputError());
                 }
-            } else {
-                const std::string path = FramePath(options.outDir, frame, options.png);
-                const bool written = options.png ? WritePngFile(path, frameBuffer)
-                                                 : WriteBmpFile(path, frameBuffer);
-                if (!written) return progress.Fail("cannot write '" + path + "': " + std::strerror(errno));
+            } else if (toGif) {
+                if (!GifAddFrame(gif, frameBuffer, kGifFrameCentiseconds, error)) {
+                    return failDuringExport("cannot write '" + options.gifPath + "': " + error);
+                }
+            } else if (!WriteFrameFile(run, options, frame, error)) {
+                return failDuringExport(error);
             }
         }
         AdvanceAngles();
         progress.Update(frame);
     }
-    if (!options.gifPath.empty() && !GifFinish(gif, error)) return progress.Fail(error);
+    if (toGif) {
+        if (!GifFinish(gif, error)) return failDuringExport("cannot write '" + options.gifPath + "': " + error);
+        if (!CommitOutput(run.output, error)) return failDuringExport(error);
+    }
     progress.Done();
+    if ((options.hashes || run.output.isStandardOutput) && !CloseStandardOutput(error)) return Fail(error);
     return kStatusOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string error;
+    if (!ParseArguments(argc, argv, options, error)) return Fail(error);
+    if (options.help) {
+        errno = 0;
+        if (std::fputs(kUsage, stdout) < 0) return Fail(StandardOutputError());
+        return CloseStandardOutput(error) ? kStatusOk : Fail(error);
+    }
+    InstallCleanupOnSignals();
+    Export run;
+    // Every failure the export expects is reported where it happens; this is for the ones it
+    // cannot foresee, so that none ends the tool with an uncaught exception.
+    try {
+        return RunExport(options, run);
+    } catch (const std::bad_alloc&) {
+        CleanUp(run);
+        return Fail("not enough memory for a " + std::to_string(options.width) + "x" +
+                    std::to_string(options.height) + " export");
+    } catch (const std::exception& failure) {
+        CleanUp(run);
+        return Fail(failure.what());
+    }
 }

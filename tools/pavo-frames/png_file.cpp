@@ -3,10 +3,11 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -20,6 +21,10 @@ struct PngJob {
     std::vector<png_byte> row;
 };
 
+// libpng's own handlers print; the caller says what went wrong, in one line.
+extern "C" void JumpOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+extern "C" void IgnoreWarning(png_structp, png_const_charp) {}
+
 bool Encode(PngJob& job, const FrameBuffer& buffer) {
     if (setjmp(png_jmpbuf(job.png))) return false;  // libpng reports errors by jumping here
     png_init_io(job.png, job.file);
@@ -27,7 +32,6 @@ bool Encode(PngJob& job, const FrameBuffer& buffer) {
                  static_cast<png_uint_32>(buffer.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(job.png, job.info);
-    job.row.resize(static_cast<size_t>(buffer.width) * 3);
     for (int32_t line = 0; line < buffer.height; ++line) {
         // The buffer is bottom-up and blue-green-red; PNG is top-down and red-green-blue.
         const uint8_t* in = buffer.pixels + static_cast<ptrdiff_t>(buffer.height - 1 - line) * buffer.rowLength;
@@ -44,19 +48,26 @@ bool Encode(PngJob& job, const FrameBuffer& buffer) {
 
 }  // namespace
 
-bool WritePngFile(const std::string& path, const FrameBuffer& buffer) {
-    const std::string temporary = path + ".partial";
+bool WritePng(std::FILE* file, const FrameBuffer& buffer, std::string& error) {
     PngJob job;
-    job.file = std::fopen(temporary.c_str(), "wb");
-    if (job.file == nullptr) return false;
-    job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (job.png != nullptr) job.info = png_create_info_struct(job.png);
-    bool written = job.info != nullptr && Encode(job, buffer);
+    job.file = file;
+    bool written = false;
+    errno = 0;
+    try {
+        job.row.resize(static_cast<size_t>(buffer.width) * 3);
+        job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnError, IgnoreWarning);
+        if (job.png != nullptr) job.info = png_create_info_struct(job.png);
+        written = job.info != nullptr && Encode(job, buffer);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+    }
+    const int reason = errno;
+    const bool created = job.info != nullptr;
     png_destroy_write_struct(&job.png, &job.info);
-    written = (std::fclose(job.file) == 0) && written;
-    std::error_code error;
-    if (written) std::filesystem::rename(temporary, path, error);
-    if (written && !error) return true;
-    std::remove(temporary.c_str());
-    return false;
+    if (!written) {
+        error = reason == ENOMEM || !created
+                    ? "not enough memory for a " + std::to_string(buffer.width) + "-pixel PNG row"
+                    : std::string(reason != 0 ? std::strerror(reason) : "write failed");
+    }
+    return written;
 }
