@@ -38,6 +38,28 @@ int Fail(Resources& resources, const std::string& message) {
     return 1;
 }
 
+// The system's words for why the last call failed, or "" when it has none: read at once, before
+// any other call can change the last error.
+std::string LastErrorText() {
+    const DWORD error = GetLastError();
+    if (error == 0) return "";
+    char text[512] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  error, 0, text, sizeof text, nullptr);
+    // Windows ends its messages with a full stop and a line break; the message here goes on.
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                          text[length - 1] == ' ' || text[length - 1] == '.')) {
+        --length;
+    }
+    return std::string(text, length);
+}
+
+// `what` failed, followed by the system's reason when it gave one.
+std::string Failed(const std::string& what) {
+    const std::string reason = LastErrorText();
+    return reason.empty() ? what : what + ": " + reason;
+}
+
 void FillBitmapHeader(BITMAPINFO& info, int32_t width, int32_t height) {
     info = BITMAPINFO{};
     BITMAPINFOHEADER& header = info.bmiHeader;
@@ -99,14 +121,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     windowClass.hbrBackground = resources.backgroundBrush;
     windowClass.lpszMenuName = nullptr;
     windowClass.lpszClassName = kWindowClassName;
+    SetLastError(0);
     if (RegisterClassA(&windowClass) == 0) {
-        return Fail(resources, "cannot register the window class");
+        return Fail(resources, Failed("cannot register the window class"));
     }
 
+    SetLastError(0);
     HWND hwnd = CreateWindowExA(0, kWindowClassName, "", WS_POPUP, 0, 0, width, height, nullptr,
                                 nullptr, instance, nullptr);
     if (hwnd == nullptr) {
-        return Fail(resources, "cannot open the full-screen window");
+        return Fail(resources, Failed("cannot open the full-screen window"));
     }
 
     // Each tick repaints the whole window; a fixed 1024x768 area would leave the rest of a larger
@@ -118,8 +142,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // change nothing. One millisecond, for as long as the animation runs.
     resources.timerPeriodSet = timeBeginPeriod(kTimerPeriodMs) == TIMERR_NOERROR;
     if (SetTimer(hwnd, kFrameTimer, static_cast<UINT>(hostState.timerInterval), nullptr) == 0) {
+        const std::string message = Failed("cannot start the frame timer");
         DestroyWindow(hwnd);
-        return Fail(resources, "cannot start the frame timer");
+        return Fail(resources, message);
     }
     hostState.animationRunning = true;
 

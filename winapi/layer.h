@@ -110,6 +110,9 @@ struct Layer {
     bool videoStarted = false;
     bool videoFailed = false;
     int displayFd = -1;  // the display connection, watched while GetMessageA sleeps; -1: unknown
+    // The last error, and what the call that set it knew of why, for FormatMessageA.
+    DWORD lastError = ERROR_SUCCESS;
+    char lastErrorText[256] = {};
     // Signals: the handler sets the flag and writes a byte to wake the sleeping loop.
     int signalPipe[2] = {-1, -1};
     volatile sig_atomic_t closeSignalled = 0;
@@ -151,3 +154,11 @@ int FindDisplayFd(SDL_Window* sdlWindow);
 void SetXWindowClass(SDL_Window* sdlWindow, const char* className);
 // Reads away the bytes the signal handler wrote.
 void DrainSignalPipe();
+// Sets the last error, with the words FormatMessageA is to give for it.
+void FailWith(DWORD error, const char* text);
+// Why an SDL window cannot be drawn on, or "" when it can: the display's format must be one the
+// bitmap copy writes (true colour of depth 15, 16, 24 or 32).
+const char* UndrawableDisplayReason(SDL_Window* sdlWindow);
+// The display, or the window image on it, is gone: says so in one line and ends the process
+// with status 1, as a program must when it has nothing left to show on.
+[[noreturn]] void LoseDisplay(const char* what);

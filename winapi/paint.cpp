@@ -18,6 +18,14 @@
 
 namespace {
 
+// The window image. Creating the window made sure there is one; one that cannot be had again
+// (after the display resized the window) leaves nothing to show on.
+SDL_Surface* WindowImage() {
+    SDL_Surface* surface = SDL_GetWindowSurface(layer.window.sdl);
+    if (surface == nullptr) LoseDisplay("the window image");
+    return surface;
+}
+
 // Sizes the group marks to the window image; they start over whenever the image is a new one.
 void ReadyGroupMarks(const SDL_Surface* surface) {
     WinapiWindow& window = layer.window;
@@ -56,9 +64,8 @@ bool ClipRect(RECT& r, const RECT& bounds) {
 void PresentRect(const RECT& r) {
     if (!layer.window.alive || r.left >= r.right || r.top >= r.bottom) return;
     const SDL_Rect area = {r.left, r.top, r.right - r.left, r.bottom - r.top};
-    if (SDL_GetWindowSurface(layer.window.sdl) != nullptr) {
-        SDL_UpdateWindowSurfaceRects(layer.window.sdl, &area, 1);
-    }
+    WindowImage();
+    SDL_UpdateWindowSurfaceRects(layer.window.sdl, &area, 1);
 }
 
 void PresentWholeWindow() { PresentRect(RECT{0, 0, layer.window.width, layer.window.height}); }
@@ -92,8 +99,7 @@ void MarkDirty(WinapiDc& dc, const RECT& r) {
 bool EraseBackground(HWND hwnd, HDC dc) {
     WinapiWindow& window = layer.window;
     if (hwnd != &window || dc == nullptr || window.background == nullptr) return false;
-    SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
-    if (surface == nullptr) return false;
+    SDL_Surface* surface = WindowImage();
     const RECT& r = dc->clip;
     SDL_Rect area = {r.left, r.top, r.right - r.left, r.bottom - r.top};
     const COLORREF c = window.background->color;  // 0x00BBGGRR
@@ -172,8 +178,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         destHeight != srcHeight || srcWidth <= 0 || srcHeight <= 0) {
         return 0;
     }
-    SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
-    if (surface == nullptr) return 0;
+    SDL_Surface* surface = WindowImage();
 
     // The source rectangle's origin is its lower-left corner, as for any bottom-up DIB.
     const int64_t rowLength = (int64_t(header.biWidth) * 3 + 3) / 4 * 4;

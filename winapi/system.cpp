@@ -2,12 +2,14 @@
 // box, signals, and the reset for tests.
 //
 // Provides GetSystemMetrics (SM_CXSCREEN, SM_CYSCREEN), GetModuleHandleA (null: the program),
-// MessageBoxA, timeBeginPeriod and timeEndPeriod, and the layer's own WinapiInstallSignalHandlers,
-// WinapiShutdown and WinapiResetLayer. Differs from Win32: MessageBoxA prints "caption: text" on
-// stderr and returns IDOK at once; the timer-period calls do nothing (timers here keep to the
-// millisecond already). SDL's video starts on the first call that needs it and refuses the
-// invisible offscreen and dummy drivers unless they were asked for by name. Depends on SDL and,
-// on X11, Xlib.
+// MessageBoxA, GetLastError, SetLastError, FormatMessageA, timeBeginPeriod and timeEndPeriod, and
+// the layer's own WinapiInstallSignalHandlers, WinapiShutdown and WinapiResetLayer. Differs from
+// Win32: MessageBoxA prints "caption: text" on stderr and returns IDOK at once; FormatMessageA
+// knows only the system's messages, and for the last error says what the failing call knew; the
+// timer-period calls do nothing (timers here keep to the millisecond already). SDL's video starts
+// on the first call that needs it, only on a driver whose display is named in the environment,
+// and never on the invisible offscreen and dummy drivers unless they were asked for by name.
+// Depends on SDL and, on X11, Xlib.
 #include "winapi/layer.h"
 #include "winapi/winapi_sdl.h"
 
@@ -31,30 +33,52 @@ Layer layer;
 namespace {
 
 // Xlib's own handler for a lost display prints several lines and exits; a program should say
-// once, plainly, what happened. Xlib allows no return from here, so the process ends: its memory
-// and connections go with it.
-int OnDisplayLost(Display*) {
-    std::fprintf(stderr, "%s: lost the connection to the display\n", program_invocation_short_name);
-    std::exit(1);
-}
+// once, plainly, what happened. Xlib allows no return from here.
+int OnDisplayLost(Display*) { LoseDisplay("the connection to the display"); }
 
 bool X11Info(SDL_Window* sdlWindow, SDL_SysWMinfo& info) {
     SDL_VERSION(&info.version);
     return SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11;
 }
 
+// The drivers to try when the user named none: those whose display the environment names, in
+// SDL's own order. Trying the others only lets them complain on stderr (the Wayland client
+// library does, without XDG_RUNTIME_DIR) before the program says the one line it should.
+const char* ReachableDrivers() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    const bool haveX11 = x11 != nullptr && *x11 != '\0';
+    // A relative WAYLAND_DISPLAY names a socket in XDG_RUNTIME_DIR.
+    const bool haveWayland = wayland != nullptr && *wayland != '\0' &&
+                             (wayland[0] == '/' || (runtimeDir != nullptr && *runtimeDir != '\0'));
+    if (haveX11 && haveWayland) return "x11,wayland";
+    if (haveX11) return "x11";
+    if (haveWayland) return "wayland";
+    return nullptr;
+}
+
 }  // namespace
+
+[[noreturn]] void LoseDisplay(const char* what) {
+    std::fprintf(stderr, "%s: lost %s\n", program_invocation_short_name, what);
+    // The process ends here: its memory and connections go with it.
+    std::exit(1);
+}
 
 bool StartVideo() {
     if (layer.videoStarted) return true;
     if (layer.videoFailed) return false;
-    // With nowhere to show a window, say so at once instead of letting each of SDL's drivers try
-    // (and some of them print) in turn.
     const char* requested = std::getenv("SDL_VIDEODRIVER");
-    if ((requested == nullptr || *requested == '\0') && std::getenv("DISPLAY") == nullptr &&
-        std::getenv("WAYLAND_DISPLAY") == nullptr) {
-        layer.videoFailed = true;
-        return false;
+    if (requested == nullptr || *requested == '\0') {
+        // With nowhere to show a window, say so at once instead of letting each of SDL's drivers
+        // try (and some of them print) in turn.
+        const char* drivers = ReachableDrivers();
+        if (drivers == nullptr) {
+            layer.videoFailed = true;
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are ours
     // Without this SDL draws the window surface through software OpenGL at many times the CPU.
@@ -82,6 +106,32 @@ bool StartVideo() {
 int FindDisplayFd(SDL_Window* sdlWindow) {
     SDL_SysWMinfo info;
     return X11Info(sdlWindow, info) ? XConnectionNumber(info.info.x11.display) : -1;
+}
+
+const char* UndrawableDisplayReason(SDL_Window* sdlWindow) {
+    const Uint32 format = SDL_GetWindowPixelFormat(sdlWindow);
+    if (format != SDL_PIXELFORMAT_UNKNOWN && !SDL_ISPIXELFORMAT_INDEXED(format) &&
+        format != SDL_PIXELFORMAT_ARGB2101010) {
+        return "";
+    }
+    static char reason[200];
+    SDL_SysWMinfo info;
+    XWindowAttributes attributes;
+    if (X11Info(sdlWindow, info) && XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) {
+        const Visual* visual = attributes.visual;
+        char kind[64];
+        if (visual->c_class == TrueColor || visual->c_class == DirectColor) {
+            std::snprintf(kind, sizeof kind, "%d bits a channel", __builtin_popcountl(visual->red_mask));
+        } else {
+            std::snprintf(kind, sizeof kind, "%d colours from a palette", visual->map_entries);
+        }
+        std::snprintf(reason, sizeof reason, "the display has depth %d (%s), and pavo draws only on "
+                      "true-colour displays of depth 15, 16, 24 or 32", attributes.depth, kind);
+    } else {
+        std::snprintf(reason, sizeof reason, "the display's pixel format is %s, which pavo cannot draw in",
+                      SDL_GetPixelFormatName(format));
+    }
+    return reason;
 }
 
 void SetXWindowClass(SDL_Window* sdlWindow, const char* className) {
@@ -113,6 +163,30 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) { return moduleName == nullptr ? &la
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "Error", text ? text : "");
     return IDOK;
+}
+
+void FailWith(DWORD error, const char* text) {
+    layer.lastError = error;
+    std::snprintf(layer.lastErrorText, sizeof layer.lastErrorText, "%s", text ? text : "");
+}
+
+DWORD GetLastError() { return layer.lastError; }
+
+void SetLastError(DWORD error) { FailWith(error, nullptr); }
+
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD, LPSTR buffer, DWORD size,
+                     va_list* arguments) {
+    if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || source != nullptr || arguments != nullptr ||
+        buffer == nullptr || size == 0) {
+        return 0;
+    }
+    const char* text = messageId == layer.lastError && layer.lastErrorText[0] != '\0' ? layer.lastErrorText
+                       : messageId == ERROR_NOT_ENOUGH_MEMORY ? "Not enough memory."
+                       : messageId == ERROR_NOT_SUPPORTED     ? "The request is not supported."
+                                                              : nullptr;
+    if (text == nullptr) return 0;
+    const int length = std::snprintf(buffer, size, "%s", text);
+    return length < 0 ? 0 : static_cast<DWORD>(length < int(size) ? length : int(size) - 1);
 }
 
 MMRESULT timeBeginPeriod(UINT) { return TIMERR_NOERROR; }
@@ -177,6 +251,8 @@ void WinapiResetLayer() {
     layer.quitCode = 0;
     layer.displayFd = -1;
     layer.closeSignalled = 0;
+    layer.lastError = ERROR_SUCCESS;
+    layer.lastErrorText[0] = '\0';
     DrainSignalPipe();
     if (layer.videoStarted) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the old window's
 }

@@ -17,8 +17,9 @@
 //   resources  LoadIconA, CreateCursor, DestroyCursor, CreateSolidBrush, DeleteObject,
 //              GlobalAlloc (GMEM_FIXED), GlobalFree                            resources.cpp
 //   system     GetSystemMetrics (SM_CXSCREEN, SM_CYSCREEN), GetModuleHandleA, MessageBoxA
-//              (prints "caption: text" on stderr), timeBeginPeriod and timeEndPeriod (nothing
-//              to do: timers here are exact); SDL's start-up, signals         system.cpp
+//              (prints "caption: text" on stderr), GetLastError, SetLastError, FormatMessageA
+//              (the system's words for the last error), timeBeginPeriod and timeEndPeriod
+//              (nothing to do: timers here are exact); SDL's start-up, signals system.cpp
 // All of the layer's state is one record, `layer` (layer.h).
 //
 // Error convention: as Win32's. Calls that can fail return 0, FALSE or a null handle; nothing is
@@ -28,6 +29,7 @@
 // The program's entry point is WinMain, called by the layer's main.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -200,6 +202,11 @@ struct BITMAPINFO {
 #define MB_ICONERROR 0x00000010u
 #define IDOK 1
 #define TIMERR_NOERROR 0
+#define ERROR_SUCCESS 0
+#define ERROR_NOT_ENOUGH_MEMORY 8
+#define ERROR_NOT_SUPPORTED 50
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
 
 #define MAKEINTRESOURCEA(id) (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(id)))
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)
@@ -253,6 +260,18 @@ HMODULE GetModuleHandleA(LPCSTR moduleName);
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 HGLOBAL GlobalFree(HGLOBAL memory);
 int MessageBoxA(HWND hwnd, LPCSTR text, LPCSTR caption, UINT type);
+
+// The last error of this thread, as Win32 keeps it: set by the calls that fail (here only
+// CreateWindowExA sets it) and by SetLastError.
+DWORD GetLastError();
+void SetLastError(DWORD error);
+
+// With FORMAT_MESSAGE_FROM_SYSTEM (and FORMAT_MESSAGE_IGNORE_INSERTS), writes the system's words
+// for `messageId` into buffer; returns their length, or 0 when there are none. For the last
+// error they say what failed, in more words than the code alone (the display's format, the size
+// of the window image). Other flags, a source or arguments are not part of the subset: 0.
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
+                     DWORD size, va_list* arguments);
 
 // Timer resolution. Windows rounds window timers to its scheduler tick unless a finer period is
 // asked for; here timers already keep to the millisecond, so both calls succeed and do nothing.

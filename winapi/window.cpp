@@ -4,10 +4,12 @@
 // from Win32: one top-level window at a time (a second CreateWindowExA fails), at most four
 // classes, and of the styles only WS_POPUP means anything (a borderless SDL window). The window
 // is created hidden, as Win32 does without WS_VISIBLE, and ShowWindow invalidates it so that the
-// first paint follows. Depends on SDL's windows and, on X11, Xlib for the window's class name.
+// first paint follows. A failed CreateWindowExA sets the last error, with the reason in words
+// (the display's format, or no memory for the window image) for FormatMessageA. Depends on SDL's windows and, on X11, Xlib for the window's class name.
 #include "winapi/layer.h"
 #include "winapi/winapi_sdl.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -49,7 +51,23 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if ((style & WS_POPUP) != 0) flags |= SDL_WINDOW_BORDERLESS;
     SDL_Window* sdlWindow = SDL_CreateWindow(windowName ? windowName : "", x, y, width, height, flags);
-    if (sdlWindow == nullptr) return nullptr;
+    if (sdlWindow == nullptr) {
+        FailWith(ERROR_NOT_ENOUGH_MEMORY, SDL_GetError());
+        return nullptr;
+    }
+    // A window that could never show a picture is a failure now, not a black screen later: on a
+    // display whose format the copy cannot write, or without memory for the window image.
+    const char* undrawable = UndrawableDisplayReason(sdlWindow);
+    if (*undrawable != '\0' || SDL_GetWindowSurface(sdlWindow) == nullptr) {
+        char text[160];
+        if (*undrawable == '\0') {
+            std::snprintf(text, sizeof text, "not enough memory for the %dx%d window image", width, height);
+        }
+        FailWith(*undrawable != '\0' ? ERROR_NOT_SUPPORTED : ERROR_NOT_ENOUGH_MEMORY,
+                 *undrawable != '\0' ? undrawable : text);
+        SDL_DestroyWindow(sdlWindow);
+        return nullptr;
+    }
 
     window = WinapiWindow{};
     window.sdl = sdlWindow;

@@ -145,6 +145,66 @@ TEST_F(PavoProgram, FrameBufferAllocationFailureEndsWithStatus1AndOneLine) {
     EXPECT_EQ(errors, "pavo: cannot allocate the 201326592-byte frame buffer for a 8192x8192 screen\n");
 }
 
+// Displays of other depths. At 16 bits a pixel the screen shows exactly the frame, in its own
+// precision; a format the copy cannot write (10 bits a channel, or 8 bits a pixel) is a failure
+// at start, in one line that names it, rather than a black screen.
+struct DepthCase {
+    int depth;
+    const char* failureNames;  // null: the display is drawn on
+};
+
+void PrintTo(const DepthCase& c, std::ostream* out) { *out << "depth " << c.depth; }
+
+class PavoAtDepth : public PavoProgram, public testing::WithParamInterface<DepthCase> {};
+
+TEST_P(PavoAtDepth, DrawsExactFramesOrRefusesInOneLine) {
+    const DepthCase c = GetParam();
+    if (c.failureNames == nullptr) {
+        ASSERT_NO_FATAL_FAILURE(StartAt(640, 480, c.depth));
+        std::this_thread::sleep_for(300ms);
+        const int first = FrameNow();
+        EXPECT_GT(first, 1);
+        std::this_thread::sleep_for(200ms);
+        EXPECT_GT(FrameNow(), first);
+        Keys({"Escape"});
+        EXPECT_EQ(ExitStatusWithin(1s), 0);
+        return;
+    }
+    ASSERT_TRUE(StartXServer(server, 640, 480, c.depth));
+    program = Spawn({PAVO_PATH}, {"DBUS_SESSION_BUS_ADDRESS=disabled:", "DISPLAY=" + server.display},
+                    {"SDL_VIDEODRIVER"});
+    EXPECT_EQ(ExitStatusWithin(10s), 1);
+    const std::string errors = ReadErrors(program);
+    EXPECT_EQ(errors.rfind("pavo: cannot open the full-screen window: ", 0), 0u) << errors;
+    EXPECT_NE(errors.find(c.failureNames), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, PavoAtDepth,
+                         testing::Values(DepthCase{16, nullptr}, DepthCase{24, nullptr},
+                                         DepthCase{30, "depth 30 (10 bits a channel)"},
+                                         DepthCase{8, "depth 8"}),
+                         [](const testing::TestParamInfo<DepthCase>& param) {
+                             return "depth" + std::to_string(param.param.depth);
+                         });
+
+// A window image that cannot be allocated (8192x8192 needs 256 MiB beside the 192 MiB frame
+// buffer) is a start-up failure too, not a black screen. AddressSanitizer cannot run under the
+// address-space limit that makes it fail, and its own allocation limit does not reach the shared
+// memory the image is made in first.
+TEST_F(PavoProgram, WindowImageAllocationFailureEndsWithStatus1AndOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit and AddressSanitizer do not go together";
+#endif
+    ASSERT_TRUE(StartXServer(server, 8192, 8192));
+    program = Spawn({"prlimit", "--as=409600000", PAVO_PATH},
+                    {"DBUS_SESSION_BUS_ADDRESS=disabled:", "DISPLAY=" + server.display},
+                    {"SDL_VIDEODRIVER"});
+    EXPECT_EQ(ExitStatusWithin(10s), 1);
+    EXPECT_EQ(ReadErrors(program),
+              "pavo: cannot open the full-screen window: not enough memory for the 8192x8192 window image\n");
+}
+
 TEST(PavoWithoutDisplay, EndsWithStatus1AndOneClearLine) {
     Child program = Spawn({PAVO_PATH}, kQuietSdl, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
     EXPECT_EQ(WaitForExit(program, 5s), 1);
@@ -153,10 +213,20 @@ TEST(PavoWithoutDisplay, EndsWithStatus1AndOneClearLine) {
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     std::remove(program.errorsPath.c_str());
 
-    program = Spawn({PAVO_PATH}, {"DISPLAY=:97531", "DBUS_SESSION_BUS_ADDRESS=disabled:"},
-                    {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
-    EXPECT_EQ(WaitForExit(program, 5s), 1) << "a display that names no server";
-    std::remove(program.errorsPath.c_str());
+    // Displays named but not reachable, with no XDG_RUNTIME_DIR: the Wayland client library
+    // would complain on a line of its own if asked to connect.
+    const std::vector<std::vector<std::string>> unreachable = {
+        {"DISPLAY=:97531"}, {"WAYLAND_DISPLAY=wayland-97531"}, {"DISPLAY=:97531", "WAYLAND_DISPLAY=wayland-97531"}};
+    for (std::vector<std::string> env : unreachable) {
+        SCOPED_TRACE(env.front());
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+        program = Spawn({PAVO_PATH}, env, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"});
+        EXPECT_EQ(WaitForExit(program, 5s), 1) << "a display that names no server";
+        const std::string lines = ReadErrors(program);
+        EXPECT_EQ(lines.rfind("pavo: ", 0), 0u) << lines;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+        std::remove(program.errorsPath.c_str());
+    }
 }
 
 }  // namespace

@@ -50,14 +50,18 @@ inline const std::vector<std::string>& WineEnv() {
 
 // Composes frames 1, 2, ... on demand and finds the one a screenshot shows. Frames shown only
 // move forward, so the search goes on from the last frame found.
+// On a screen with fewer bits a channel, a frame is compared in the screen's own precision.
 class FrameMatcher {
 public:
-    FrameMatcher(int32_t width, int32_t height) : run_(width, height) { RenderFrame(); }
+    FrameMatcher(int32_t width, int32_t height, ChannelMasks masks = {})
+        : run_(width, height), masks_(masks) {
+        RenderFrame();
+    }
 
     // The number of the frame equal to `shot`, searching up to `lookahead` frames ahead; 0 if none.
     int Find(const std::vector<uint8_t>& shot, int lookahead = 5000) {
         for (int tried = 0; tried <= lookahead; ++tried) {
-            if (shot == run_.pixels) return frame_;
+            if (Matches(shot)) return frame_;
             AdvanceAngles();
             RenderFrame();
             ++frame_;
@@ -66,7 +70,20 @@ public:
     }
 
 private:
+    bool Matches(const std::vector<uint8_t>& shot) const {
+        if (masks_.blue == 0xFF && masks_.green == 0xFF && masks_.red == 0xFF) return shot == run_.pixels;
+        if (shot.size() != run_.pixels.size()) return false;
+        const uint8_t mask[3] = {masks_.blue, masks_.green, masks_.red};
+        const size_t rowLength = static_cast<size_t>(frameBuffer.rowLength);
+        for (size_t i = 0; i < shot.size(); ++i) {
+            // Row padding is zero in both.
+            if (shot[i] != (run_.pixels[i] & mask[(i % rowLength) % 3])) return false;
+        }
+        return true;
+    }
+
     RunFixture run_;
+    ChannelMasks masks_;
     int frame_ = 1;
 };
 
@@ -74,9 +91,9 @@ class ProgramFixture : public testing::Test {
 protected:
     virtual ProgramLaunch Launch() const = 0;
 
-    void StartAt(int width, int height) {
+    void StartAt(int width, int height, int depth = 24) {
         using namespace std::chrono_literals;
-        ASSERT_TRUE(StartXServer(server, width, height)) << "cannot start Xvfb";
+        ASSERT_TRUE(StartXServer(server, width, height, depth)) << "cannot start Xvfb";
         const ProgramLaunch launch = Launch();
         std::vector<std::string> env = launch.env;
         env.push_back("DISPLAY=" + server.display);
@@ -85,7 +102,7 @@ protected:
         window = WaitForWindow(server, launch.windowClass.c_str(), 30s);
         ASSERT_NE(window, 0u) << "no " << launch.windowClass
                               << " window appeared; stderr: " << ReadErrors(program);
-        matcher = std::make_unique<FrameMatcher>(width, height);
+        matcher = std::make_unique<FrameMatcher>(width, height, ScreenChannelMasks(server));
     }
 
     void TearDown() override {

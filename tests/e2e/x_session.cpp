@@ -104,10 +104,10 @@ int RunCommand(const std::vector<std::string>& argv, const std::vector<std::stri
     return status;
 }
 
-bool StartXServer(XServer& server, int width, int height) {
+bool StartXServer(XServer& server, int width, int height, int depth) {
     int ready[2];
     if (pipe(ready) != 0) return false;
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     // -displayfd makes Xvfb pick a free display and write its number once it accepts clients.
     server.process = Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
                             "-nolisten", "tcp", "-noreset"},
@@ -130,6 +130,7 @@ bool StartXServer(XServer& server, int width, int height) {
     server.connection = XOpenDisplay(server.display.c_str());
     server.width = width;
     server.height = height;
+    server.depth = depth;
     return server.connection != nullptr;
 }
 
@@ -198,17 +199,34 @@ std::vector<uint8_t> Screenshot(XServer& server) {
     if (image == nullptr) return {};
     const size_t rowLength = static_cast<size_t>((3 * w + 3) / 4 * 4);
     std::vector<uint8_t> pixels(rowLength * static_cast<size_t>(h), 0);
+    // Each channel taken from where the visual keeps it, to the top bits of a byte.
+    const auto channel = [](unsigned long pixel, unsigned long mask) {
+        if (mask == 0) return uint8_t(0);
+        const int shift = __builtin_ctzl(mask);
+        const int bits = __builtin_popcountl(mask);
+        const unsigned long value = (pixel & mask) >> shift;
+        return static_cast<uint8_t>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
+    };
     for (int y = 0; y < h; ++y) {
         uint8_t* out = &pixels[rowLength * static_cast<size_t>(h - 1 - y)];
         for (int x = 0; x < w; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);  // 0x00RRGGBB on a 24-bit screen
-            out[3 * x] = static_cast<uint8_t>(p);
-            out[3 * x + 1] = static_cast<uint8_t>(p >> 8);
-            out[3 * x + 2] = static_cast<uint8_t>(p >> 16);
+            const unsigned long p = XGetPixel(image, x, y);
+            out[3 * x] = channel(p, image->blue_mask);
+            out[3 * x + 1] = channel(p, image->green_mask);
+            out[3 * x + 2] = channel(p, image->red_mask);
         }
     }
     XDestroyImage(image);
     return pixels;
+}
+
+ChannelMasks ScreenChannelMasks(XServer& server) {
+    const Visual* visual = DefaultVisual(server.connection, DefaultScreen(server.connection));
+    const auto top = [](unsigned long mask) {
+        const int bits = __builtin_popcountl(mask);
+        return static_cast<uint8_t>(bits >= 8 ? 0xFF : 0xFF << (8 - bits));
+    };
+    return ChannelMasks{top(visual->blue_mask), top(visual->green_mask), top(visual->red_mask)};
 }
 
 bool PointerInvisibleAt(XServer& server, int x, int y) {

@@ -46,10 +46,11 @@ struct XServer {
     Display* connection = nullptr;
     int width = 0;
     int height = 0;
+    int depth = 24;
 };
 
-// Starts Xvfb with one 24-bit screen of the given size on a free display number and connects.
-bool StartXServer(XServer& server, int width, int height);
+// Starts Xvfb with one screen of the given size and depth on a free display number and connects.
+bool StartXServer(XServer& server, int width, int height, int depth = 24);
 void StopXServer(XServer& server);
 
 // The top-level window whose WM_CLASS class is `className`, waiting up to `timeout` for it to be
@@ -66,8 +67,17 @@ struct WindowGeometry {
 WindowGeometry GetGeometry(XServer& server, Window window);
 
 // The whole screen in the frame buffer's layout: 24-bit blue-green-red, rows bottom-up, padded
-// to four bytes, so it compares byte for byte with a rendered frame.
+// to four bytes, so it compares byte for byte with a rendered frame. On a screen with fewer bits
+// a channel, each channel's bits are the top bits of its byte and the rest are zero.
 std::vector<uint8_t> Screenshot(XServer& server);
+
+// The bits of each byte of a pixel (blue, green, red) that the screen keeps.
+struct ChannelMasks {
+    uint8_t blue = 0xFF;
+    uint8_t green = 0xFF;
+    uint8_t red = 0xFF;
+};
+ChannelMasks ScreenChannelMasks(XServer& server);
 
 // True when the pointer, moved to (x, y), shows no pixel at all.
 bool PointerInvisibleAt(XServer& server, int x, int y);
