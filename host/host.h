@@ -1,17 +1,22 @@
 // host.h - the window host: the program's module-level state and its window procedure.
 //
-// WinMain (host/main.cpp) sets everything up once, runs the message loop and tears down;
-// WindowProc (host/window_proc.cpp) turns timer ticks into repaints, repaints into frames shown
-// with one bitmap copy, and four keys into pause, speed changes and exit.
+// WinMain (host/main.cpp) reads what it was started for (host/run_command.h), sets everything up
+// once, runs the message loop and tears down; WindowProc (host/window_proc.cpp) turns timer
+// ticks into repaints, repaints into frames shown with one bitmap copy, and, in the standalone
+// run, four keys into pause, speed changes and exit. As a screensaver any key, mouse button,
+// pointer move or loss of activation ends it instead; the preview reads no input at all.
 #pragma once
 
 #include <cstdint>
 
 #include "host/platform.h"
+#include "host/run_command.h"
 
 constexpr UINT_PTR kFrameTimer = 768;      // the one window timer
 constexpr int32_t kInitialIntervalMs = 20;  // 50 frames per second at start
 constexpr char kWindowClassName[] = "PavoClass";
+constexpr char kBlankClassName[] = "PavoBlankClass";  // the screensaver's other monitors
+constexpr LONG kPointerSlack = 8;  // pixels the pointer may drift before the screensaver ends
 
 struct HostState {
     BITMAPINFO bitmapInfo = {};     // describes the frame buffer to StretchDIBits
@@ -22,8 +27,16 @@ struct HostState {
     // paint need copy only what its frame changed. An erased background or a partial paint
     // makes it false, and the next paint copies everything.
     bool windowShowsLastFrame = false;
+    RunMode mode = RunMode::kStandalone;
+    POINT pointerAtStart = {0, 0};  // the screensaver's: where the pointer was when it began
+    HWND mainWindow = nullptr;      // the window the animation runs in
+    // The preview's window changed size: the run ends and starts over at the new size.
+    bool restartAtNewSize = false;
 };
 
 extern HostState hostState;
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The black windows that cover the screensaver's other monitors: input ends the screensaver.
+LRESULT CALLBACK BlankWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

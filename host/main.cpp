@@ -1,8 +1,14 @@
-// main.cpp - the program: start-up, the message loop and teardown.
+// main.cpp - the program: what it was started for, start-up, the message loop and teardown.
 //
 // Everything is acquired once here, in a fixed order, and released once after the loop. When a
 // step fails, what was already acquired is released, one message says what failed, and the
-// process ends with status 1. Closing the window in any way ends it with status 0.
+// process ends with status 1. Closing the window in any way ends it with status 0; a command line
+// that means nothing to it ends it with status 2.
+//
+// The standalone run, the screensaver and its preview are one animation in different windows: a
+// full-screen popup, the same topmost (with the other monitors covered in black), or a child
+// filling the preview window's client area, each with a frame buffer of its own size.
+#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -17,14 +23,25 @@ constexpr int kCursorPlaneBytes = kCursorSide / 8 * kCursorSide;
 
 constexpr UINT kTimerPeriodMs = 1;
 
+constexpr int kMaxBlankWindows = 16;
+
 struct Resources {
+    HINSTANCE instance = nullptr;
     HBRUSH backgroundBrush = nullptr;
     HCURSOR blankCursor = nullptr;
     HGLOBAL pixelBlock = nullptr;
     bool timerPeriodSet = false;
+    bool classRegistered = false;
+    bool blankClassRegistered = false;
+    HWND blankWindows[kMaxBlankWindows] = {};
+    int blankWindowCount = 0;
 };
 
 void Release(Resources& resources) {
+    for (int i = 0; i < resources.blankWindowCount; ++i) DestroyWindow(resources.blankWindows[i]);
+    if (resources.blankClassRegistered) UnregisterClassA(kBlankClassName, resources.instance);
+    // The classes go before the brush and cursor they name.
+    if (resources.classRegistered) UnregisterClassA(kWindowClassName, resources.instance);
     if (resources.timerPeriodSet) timeEndPeriod(kTimerPeriodMs);
     if (resources.backgroundBrush) DeleteObject(resources.backgroundBrush);
     if (resources.blankCursor) DestroyCursor(resources.blankCursor);
@@ -72,15 +89,60 @@ void FillBitmapHeader(BITMAPINFO& info, int32_t width, int32_t height) {
     header.biSizeImage = static_cast<DWORD>(FrameByteCount(width, height));
 }
 
-}  // namespace
+// A black, topmost window over each monitor but the primary one, so that nothing of the desktop
+// shows while the screensaver runs and the figure is never cut by a seam between monitors.
+BOOL CALLBACK CoverMonitor(HMONITOR monitor, HDC, RECT*, LPARAM data) {
+    Resources& resources = *reinterpret_cast<Resources*>(data);
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(monitor, &info) || (info.dwFlags & MONITORINFOF_PRIMARY) != 0) return TRUE;
+    if (resources.blankWindowCount == kMaxBlankWindows) return FALSE;
+    const RECT& r = info.rcMonitor;
+    HWND blank = CreateWindowExA(WS_EX_TOPMOST, kBlankClassName, "", WS_POPUP | WS_VISIBLE, r.left, r.top,
+                                 r.right - r.left, r.bottom - r.top, nullptr, nullptr, resources.instance, nullptr);
+    if (blank != nullptr) resources.blankWindows[resources.blankWindowCount++] = blank;
+    return TRUE;
+}
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+void CoverOtherMonitors(Resources& resources) {
+    WNDCLASSA blankClass = {};
+    blankClass.lpfnWndProc = BlankWindowProc;
+    blankClass.hInstance = resources.instance;
+    blankClass.hCursor = resources.blankCursor;
+    blankClass.hbrBackground = resources.backgroundBrush;
+    blankClass.lpszClassName = kBlankClassName;
+    resources.blankClassRegistered = RegisterClassA(&blankClass) != 0;
+    if (resources.blankClassRegistered) {
+        EnumDisplayMonitors(nullptr, nullptr, CoverMonitor, reinterpret_cast<LPARAM>(&resources));
+    }
+}
+
+// One run of the animation in the window `command` asks for, until that window closes.
+int RunAnimation(const RunCommand& command) {
     Resources resources;
+    const bool preview = command.mode == RunMode::kPreview;
+    const bool screensaver = command.mode == RunMode::kScreensaver;
+    HWND parent = preview ? reinterpret_cast<HWND>(command.window) : nullptr;
+    hostState.mode = command.mode;
 
-    const int32_t width = GetSystemMetrics(SM_CXSCREEN);
-    const int32_t height = GetSystemMetrics(SM_CYSCREEN);
-    if (width <= 0 || height <= 0) {
-        return Fail(resources, "no screen to draw on: the display reports no size (is a display available?)");
+    int32_t width = 0;
+    int32_t height = 0;
+    if (preview) {
+        RECT client = {};
+        if (!GetClientRect(parent, &client)) {
+            return Fail(resources, "there is no window " + std::to_string(command.window) + " to show the preview in");
+        }
+        width = client.right - client.left;
+        height = client.bottom - client.top;
+        if (width <= 0 || height <= 0) {
+            return Fail(resources, "the preview window " + std::to_string(command.window) + " has no area to draw in");
+        }
+    } else {
+        width = GetSystemMetrics(SM_CXSCREEN);
+        height = GetSystemMetrics(SM_CYSCREEN);
+        if (width <= 0 || height <= 0) {
+            return Fail(resources, "no screen to draw on: the display reports no size (is a display available?)");
+        }
     }
     if (!FrameSizeSupported(width, height)) {
         return Fail(resources, "the screen is too large: " + std::to_string(width) + "x" +
@@ -89,6 +151,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     screenSize = ScreenSize{width, height};
     InitHypercube(width);
     HINSTANCE instance = GetModuleHandleA(nullptr);
+    resources.instance = instance;
 
     FillBitmapHeader(hostState.bitmapInfo, width, height);
     BYTE andPlane[kCursorPlaneBytes];
@@ -115,7 +178,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     windowClass.cbWndExtra = 0;
     windowClass.hInstance = instance;
     windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
-    resources.blankCursor = CreateCursor(instance, 0, 0, kCursorSide, kCursorSide, andPlane, xorPlane);
+    // The preview leaves the pointer as the settings window shows it.
+    if (!preview) resources.blankCursor = CreateCursor(instance, 0, 0, kCursorSide, kCursorSide, andPlane, xorPlane);
     windowClass.hCursor = resources.blankCursor;
     resources.backgroundBrush = CreateSolidBrush(0);
     windowClass.hbrBackground = resources.backgroundBrush;
@@ -125,22 +189,28 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (RegisterClassA(&windowClass) == 0) {
         return Fail(resources, Failed("cannot register the window class"));
     }
+    resources.classRegistered = true;
 
     SetLastError(0);
-    HWND hwnd = CreateWindowExA(0, kWindowClassName, "", WS_POPUP, 0, 0, width, height, nullptr,
-                                nullptr, instance, nullptr);
+    HWND hwnd = preview ? CreateWindowExA(0, kWindowClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
+                                          parent, nullptr, instance, nullptr)
+                        : CreateWindowExA(screensaver ? WS_EX_TOPMOST : 0, kWindowClassName, "", WS_POPUP, 0, 0,
+                                          width, height, nullptr, nullptr, instance, nullptr);
     if (hwnd == nullptr) {
-        return Fail(resources, Failed("cannot open the full-screen window"));
+        return Fail(resources, Failed(preview ? "cannot open the preview window" : "cannot open the full-screen window"));
     }
+    hostState.mainWindow = hwnd;
 
     // Each tick repaints the whole window; a fixed 1024x768 area would leave the rest of a larger
     // screen, and even the last column and line of a 1024x768 one, showing old frames.
     hostState.invalidRect = RECT{0, 0, width, height};
     hostState.timerInterval = kInitialIntervalMs;
+    hostState.windowShowsLastFrame = false;
     // Windows rounds timer intervals to its scheduler tick (about 15.6 ms) unless asked for a
     // finer period: 20 ms would tick every 31 ms and most Page Up and Page Down presses would
     // change nothing. One millisecond, for as long as the animation runs.
     resources.timerPeriodSet = timeBeginPeriod(kTimerPeriodMs) == TIMERR_NOERROR;
+    SetLastError(0);
     if (SetTimer(hwnd, kFrameTimer, static_cast<UINT>(hostState.timerInterval), nullptr) == 0) {
         const std::string message = Failed("cannot start the frame timer");
         DestroyWindow(hwnd);
@@ -148,6 +218,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     hostState.animationRunning = true;
 
+    if (screensaver) {
+        if (!GetCursorPos(&hostState.pointerAtStart)) hostState.pointerAtStart = POINT{0, 0};
+        CoverOtherMonitors(resources);
+    }
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);  // paints the first frame
 
@@ -157,6 +231,48 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         DispatchMessageA(&message);
     }
 
+    hostState.mainWindow = nullptr;
     Release(resources);
     return 0;
+}
+
+// The program file is named .scr: Windows then starts it without an argument for its settings.
+bool StartedAsScreensaver() {
+    char path[1024] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length < 4 || length >= sizeof path) return false;
+    std::string extension(path + length - 4);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".scr";
+}
+
+const char kSettingsText[] =
+    "pavo has no settings.\n\n"
+    "As a screensaver it shows the turning hypercube until a key, a mouse button or a move of the "
+    "mouse ends it. Run on its own, pavo's keys are: Pause stops and resumes the animation, "
+    "Page Up and Page Down make it faster and slower, Esc ends it.";
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+    const RunCommand command = ParseRunCommand(commandLine, StartedAsScreensaver());
+    switch (command.mode) {
+        case RunMode::kSettings:
+            MessageBoxA(reinterpret_cast<HWND>(command.window), kSettingsText, "pavo", MB_OK | MB_ICONINFORMATION);
+            return 0;
+        case RunMode::kPassword:
+            return 0;  // pavo asks for no password
+        case RunMode::kInvalid:
+            MessageBoxA(nullptr, ("unknown argument '" + command.argument + "': " + kRunCommandUsage).c_str(),
+                        "pavo", MB_OK | MB_ICONERROR);
+            return 2;
+        default:
+            break;
+    }
+    int status = 0;
+    do {
+        hostState.restartAtNewSize = false;
+        status = RunAnimation(command);
+    } while (status == 0 && hostState.restartAtNewSize);
+    return status;
 }

@@ -42,6 +42,32 @@ void OnKey(HWND hwnd, WPARAM key) {
     }
 }
 
+// What ends the screensaver: any key or button, the pointer moved more than a few pixels (a
+// little jitter is not the user), or another window taking over.
+bool EndsScreensaver(UINT message, WPARAM wParam) {
+    switch (message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            return true;
+        case WM_MOUSEMOVE: {
+            POINT now = {0, 0};
+            if (!GetCursorPos(&now)) return false;
+            const LONG dx = now.x - hostState.pointerAtStart.x;
+            const LONG dy = now.y - hostState.pointerAtStart.y;
+            return dx > kPointerSlack || dx < -kPointerSlack || dy > kPointerSlack || dy < -kPointerSlack;
+        }
+        case WM_ACTIVATE:
+            return LOWORD(wParam) == WA_INACTIVE;
+        case WM_ACTIVATEAPP:
+            return wParam == FALSE;
+        default:
+            return false;
+    }
+}
+
 bool CoversWindow(const RECT& r) {
     return r.left <= 0 && r.top <= 0 && r.right >= frameBuffer.width && r.bottom >= frameBuffer.height;
 }
@@ -70,6 +96,18 @@ void OnPaint(HWND hwnd) {
 }  // namespace
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hostState.mode == RunMode::kScreensaver && EndsScreensaver(message, wParam)) {
+        SendMessageA(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    if (hostState.mode == RunMode::kPreview) {
+        if (message == WM_KEYDOWN) return 0;  // the preview reads no keys
+        if (message == WM_SIZE && (LOWORD(lParam) != frameBuffer.width || HIWORD(lParam) != frameBuffer.height)) {
+            hostState.restartAtNewSize = true;  // a frame buffer of the new size, from the start
+            DestroyWindow(hwnd);
+            return 0;
+        }
+    }
     switch (message) {
         case WM_CREATE:
             return 1;  // the design's value: anything but -1 lets creation go on
@@ -93,4 +131,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         default:
             return DefWindowProcA(hwnd, message, wParam, lParam);
     }
+}
+
+LRESULT CALLBACK BlankWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (EndsScreensaver(message, wParam) && hostState.mainWindow != nullptr) {
+        SendMessageA(hostState.mainWindow, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
 }

@@ -83,6 +83,7 @@ void PumpInput() {
         QueueInput(WM_CLOSE, 0, 0);
     }
     if (!layer.videoStarted) return;
+    PumpForeignWindow();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_KEYDOWN) TranslateKey(event.key);

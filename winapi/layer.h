@@ -27,6 +27,10 @@ struct WinapiIcon {
     int unused = 0;
 };
 
+struct WinapiMonitor {
+    int unused = 0;
+};
+
 struct WinapiCursor {
     SDL_Cursor* sdl = nullptr;  // null where the video driver has no cursors
 };
@@ -50,6 +54,7 @@ struct WinapiWindow {
     int width = 0;
     int height = 0;
     bool alive = false;
+    bool foreign = false;  // drawn into an X window the layer did not create (foreign_window.cpp)
     // The invalid area is kept as its bounding rectangle: the host only ever invalidates whole
     // windows, where a rectangle and a region are the same thing.
     bool invalid = false;
@@ -96,6 +101,7 @@ struct Layer {
     // Handles that only need to be told apart.
     WinapiInstance moduleInstance;
     WinapiIcon applicationIcon;
+    WinapiMonitor primaryMonitor;
     // Windows and painting: one top-level window at a time, one paint context.
     WindowClass classes[kMaxClasses];
     WinapiWindow window;
@@ -110,6 +116,12 @@ struct Layer {
     bool videoStarted = false;
     bool videoFailed = false;
     int displayFd = -1;  // the display connection, watched while GetMessageA sleeps; -1: unknown
+    // An X window of another client that the layer draws into, watched on a connection of its own.
+    void* foreignDisplay = nullptr;  // Display*
+    unsigned long foreignWindow = 0;
+    bool foreignGone = false;
+    int foreignWidth = 0;
+    int foreignHeight = 0;
     // The last error, and what the call that set it knew of why, for FormatMessageA.
     DWORD lastError = ERROR_SUCCESS;
     char lastErrorText[256] = {};
@@ -145,6 +157,20 @@ void MarkDirty(WinapiDc& dc, const RECT& r);
 bool EraseBackground(HWND hwnd, HDC dc);
 // Clips r to bounds; false when nothing is left.
 bool ClipRect(RECT& r, const RECT& bounds);
+
+// foreign_window.cpp: X windows of other clients, handed to the layer as HWNDs.
+bool IsForeignWindow(HWND hwnd);
+unsigned long ForeignWindowId(HWND hwnd);
+// The window's size; false when there is no such window.
+bool ForeignWindowSize(HWND hwnd, int& width, int& height);
+// Starts watching the window for its end and its size; false when it is gone.
+bool WatchForeignWindow(HWND hwnd, int width, int height);
+void ForgetForeignWindow();
+int ForeignDisplayFd();
+// Turns what the watched window went through into messages: WM_SIZE, or the layer's window
+// destroyed with it.
+void PumpForeignWindow();
+void CloseForeignConnection();
 
 // system.cpp: starts SDL's video on first use; false when there is no display to show a window.
 bool StartVideo();

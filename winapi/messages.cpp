@@ -84,15 +84,22 @@ void WaitForMessages(uint64_t now) {
         const int ms = static_cast<int>((waitUs + 999) / 1000);
         if (timeoutMs < 0 || ms < timeoutMs) timeoutMs = ms;
     }
-    const int signalFd = layer.signalPipe[0];
-    pollfd fds[2] = {{signalFd, POLLIN, 0}, {layer.displayFd, POLLIN, 0}};
-    const nfds_t count = layer.displayFd >= 0 ? 2 : 1;
-    if (signalFd < 0 && layer.displayFd < 0) {
+    // The signal pipe, the display, and the connection that watches another program's window.
+    pollfd fds[3];
+    nfds_t count = 0;
+    int displayAt = -1;
+    if (layer.signalPipe[0] >= 0) fds[count++] = pollfd{layer.signalPipe[0], POLLIN, 0};
+    if (layer.displayFd >= 0) {
+        displayAt = static_cast<int>(count);
+        fds[count++] = pollfd{layer.displayFd, POLLIN, 0};
+    }
+    if (ForeignDisplayFd() >= 0) fds[count++] = pollfd{ForeignDisplayFd(), POLLIN, 0};
+    if (count == 0) {
         if (timeoutMs >= 0) SDL_Delay(static_cast<Uint32>(timeoutMs));
         return;
     }
-    const int ready = poll(signalFd >= 0 ? fds : fds + 1, signalFd >= 0 ? count : 1, timeoutMs);
-    if (ready > 0 && layer.displayFd >= 0 && (fds[1].revents & (POLLHUP | POLLERR)) != 0) {
+    const int ready = poll(fds, count, timeoutMs);
+    if (ready > 0 && displayAt >= 0 && (fds[displayAt].revents & (POLLHUP | POLLERR)) != 0) {
         // The display is gone: SDL will not notice until its next request fails.
         layer.displayFd = -1;
     }

@@ -160,6 +160,42 @@ int GetSystemMetrics(int index) {
 
 HMODULE GetModuleHandleA(LPCSTR moduleName) { return moduleName == nullptr ? &layer.moduleInstance : nullptr; }
 
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
+    if ((module != nullptr && module != &layer.moduleInstance) || fileName == nullptr || size == 0) return 0;
+    const ssize_t length = readlink("/proc/self/exe", fileName, size - 1);
+    if (length < 0) return 0;
+    fileName[length] = '\0';
+    return static_cast<DWORD>(length);
+}
+
+BOOL GetCursorPos(POINT* point) {
+    if (point == nullptr || !StartVideo()) return FALSE;
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    *point = POINT{x, y};
+    return TRUE;
+}
+
+BOOL EnumDisplayMonitors(HDC hdc, const RECT* clip, MONITORENUMPROC callback, LPARAM data) {
+    if (hdc != nullptr || clip != nullptr || callback == nullptr) return FALSE;  // not in the subset
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(&layer.primaryMonitor, &info)) return FALSE;
+    callback(&layer.primaryMonitor, nullptr, &info.rcMonitor, data);
+    return TRUE;
+}
+
+BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info) {
+    if (monitor != &layer.primaryMonitor || info == nullptr || info->cbSize < sizeof(MONITORINFO)) return FALSE;
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    if (width <= 0 || height <= 0) return FALSE;
+    info->rcMonitor = RECT{0, 0, width, height};
+    info->rcWork = info->rcMonitor;
+    info->dwFlags = MONITORINFOF_PRIMARY;
+    return TRUE;
+}
+
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "Error", text ? text : "");
     return IDOK;
@@ -232,6 +268,7 @@ void WinapiInstallSignalHandlers() {
 }
 
 void WinapiShutdown() {
+    CloseForeignConnection();
     if (layer.videoStarted) SDL_Quit();
     layer.videoStarted = false;
     layer.videoFailed = false;
@@ -250,6 +287,7 @@ void WinapiResetLayer() {
     layer.quitPending = false;
     layer.quitCode = 0;
     layer.displayFd = -1;
+    ForgetForeignWindow();
     layer.closeSignalled = 0;
     layer.lastError = ERROR_SUCCESS;
     layer.lastErrorText[0] = '\0';

@@ -67,6 +67,7 @@ struct WinapiIcon;
 struct WinapiCursor;
 struct WinapiGdiObject;
 struct WinapiMenu;
+struct WinapiMonitor;
 typedef WinapiInstance* HINSTANCE;
 typedef HINSTANCE HMODULE;
 typedef WinapiWindow* HWND;
@@ -76,10 +77,13 @@ typedef WinapiCursor* HCURSOR;
 typedef WinapiGdiObject* HGDIOBJ;
 typedef WinapiGdiObject* HBRUSH;
 typedef WinapiMenu* HMENU;
+typedef WinapiMonitor* HMONITOR;
 typedef void* HGLOBAL;
 typedef unsigned short ATOM;
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+struct RECT;
+typedef BOOL(CALLBACK* MONITORENUMPROC)(HMONITOR, HDC, RECT*, LPARAM);
 typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 
 // --- Records ----------------------------------------------------------------------------------
@@ -126,6 +130,13 @@ struct PAINTSTRUCT {
     BYTE rgbReserved[32];
 };
 
+struct MONITORINFO {
+    DWORD cbSize;
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags;
+};
+
 struct BITMAPINFOHEADER {
     DWORD biSize;
     LONG biWidth;
@@ -162,6 +173,15 @@ struct BITMAPINFO {
 #define WM_KEYDOWN 0x0100
 #define WM_SYSKEYDOWN 0x0104
 #define WM_TIMER 0x0113
+#define WM_SIZE 0x0005
+#define WM_ACTIVATE 0x0006
+#define WM_ACTIVATEAPP 0x001C
+#define WM_SETCURSOR 0x0020
+#define WM_MOUSEMOVE 0x0200
+#define WM_LBUTTONDOWN 0x0201
+#define WM_RBUTTONDOWN 0x0204
+#define WM_MBUTTONDOWN 0x0207
+#define WA_INACTIVE 0
 
 #define VK_BACK 0x08
 #define VK_TAB 0x09
@@ -191,6 +211,10 @@ struct BITMAPINFO {
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
 #define WS_POPUP 0x80000000u
+#define WS_CHILD 0x40000000u
+#define WS_VISIBLE 0x10000000u
+#define WS_EX_TOPMOST 0x00000008u
+#define MONITORINFOF_PRIMARY 0x00000001u
 #define SW_SHOWNORMAL 1
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
@@ -200,14 +224,18 @@ struct BITMAPINFO {
 #define SRCCOPY 0x00CC0020u
 #define MB_OK 0x00000000u
 #define MB_ICONERROR 0x00000010u
+#define MB_ICONINFORMATION 0x00000040u
 #define IDOK 1
 #define TIMERR_NOERROR 0
 #define ERROR_SUCCESS 0
 #define ERROR_NOT_ENOUGH_MEMORY 8
 #define ERROR_NOT_SUPPORTED 50
+#define ERROR_INVALID_WINDOW_HANDLE 1400
 #define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
 #define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
 
+#define LOWORD(l) (static_cast<WORD>(static_cast<uintptr_t>(l) & 0xFFFF))
+#define HIWORD(l) (static_cast<WORD>((static_cast<uintptr_t>(l) >> 16) & 0xFFFF))
 #define MAKEINTRESOURCEA(id) (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(id)))
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)
 
@@ -233,6 +261,14 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 BOOL DestroyWindow(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int showCmd);
 BOOL UpdateWindow(HWND hwnd);
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
+
+// A window that is not the layer's own is an X window, its handle the window's id: the preview
+// draws into such a window (XScreenSaver's, or one named with --window-id). For it CreateWindowExA
+// takes WS_CHILD with the X window as parent, at (0, 0) and the parent's size, and draws into the
+// parent itself; GetClientRect and IsWindow ask the X server about it.
+BOOL GetClientRect(HWND hwnd, RECT* rect);
+BOOL IsWindow(HWND hwnd);
 
 // Timers: intervals below 10 ms are raised to 10 ms; SetTimer with a live id restarts it.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC timerFunc);
@@ -257,6 +293,13 @@ BOOL DeleteObject(HGDIOBJ object);
 // System.
 int GetSystemMetrics(int index);
 HMODULE GetModuleHandleA(LPCSTR moduleName);
+// The program file's path (null module: the program).
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+// Where the pointer is on the screen; FALSE where the video driver cannot say.
+BOOL GetCursorPos(POINT* point);
+// The monitors: the layer shows on SDL's first display only, so there is one, the primary.
+BOOL EnumDisplayMonitors(HDC hdc, const RECT* clip, MONITORENUMPROC callback, LPARAM data);
+BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 HGLOBAL GlobalFree(HGLOBAL memory);
 int MessageBoxA(HWND hwnd, LPCSTR text, LPCSTR caption, UINT type);

@@ -1,8 +1,10 @@
 // window.cpp - window classes and the one window: registering, creating, showing, destroying.
 //
-// Provides RegisterClassA, CreateWindowExA, DestroyWindow, ShowWindow and UpdateWindow. Differs
-// from Win32: one top-level window at a time (a second CreateWindowExA fails), at most four
-// classes, and of the styles only WS_POPUP means anything (a borderless SDL window). The window
+// Provides RegisterClassA, UnregisterClassA, CreateWindowExA, DestroyWindow, ShowWindow,
+// UpdateWindow, GetClientRect and IsWindow. Differs from Win32: one window at a time (a second
+// CreateWindowExA fails), at most four classes; of the styles only WS_POPUP (a borderless SDL
+// window), WS_VISIBLE, and WS_CHILD of another program's X window (see foreign_window.cpp) mean
+// anything; extended styles are ignored. The window
 // is created hidden, as Win32 does without WS_VISIBLE, and ShowWindow invalidates it so that the
 // first paint follows. A failed CreateWindowExA sets the last error, with the reason in words
 // (the display's format, or no memory for the window image) for FormatMessageA. Depends on SDL's windows and, on X11, Xlib for the window's class name.
@@ -41,19 +43,53 @@ ATOM RegisterClassA(const WNDCLASSA* wndClass) {
     return 0;
 }
 
-HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND, HMENU, HINSTANCE, LPVOID) {
-    const WindowClass* windowClass = FindClass(className);
-    WinapiWindow& window = layer.window;
-    if (windowClass == nullptr || window.alive || width <= 0 || height <= 0 || !StartVideo()) {
+namespace {
+
+// The SDL window for a child of an X window of another client: that window itself, which the
+// child covers whole.
+SDL_Window* DrawIntoForeignWindow(HWND parent, int x, int y, int width, int height) {
+    int parentWidth = 0, parentHeight = 0;
+    if (!ForeignWindowSize(parent, parentWidth, parentHeight)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "there is no window %lu to draw in", ForeignWindowId(parent));
+        FailWith(ERROR_INVALID_WINDOW_HANDLE, text);
         return nullptr;
     }
-    Uint32 flags = SDL_WINDOW_HIDDEN;
-    if ((style & WS_POPUP) != 0) flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window* sdlWindow = SDL_CreateWindow(windowName ? windowName : "", x, y, width, height, flags);
-    if (sdlWindow == nullptr) {
-        FailWith(ERROR_NOT_ENOUGH_MEMORY, SDL_GetError());
+    if (x != 0 || y != 0 || width != parentWidth || height != parentHeight) {
+        FailWith(ERROR_NOT_SUPPORTED, "a child of another program's window must cover its client area");
         return nullptr;
+    }
+    SDL_Window* sdlWindow = SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<uintptr_t>(ForeignWindowId(parent))));
+    if (sdlWindow == nullptr) FailWith(ERROR_INVALID_WINDOW_HANDLE, SDL_GetError());
+    return sdlWindow;
+}
+
+}  // namespace
+
+HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
+    const WindowClass* windowClass = FindClass(className);
+    WinapiWindow& window = layer.window;
+    if (windowClass == nullptr || window.alive || width <= 0 || height <= 0) return nullptr;
+    const bool child = (style & WS_CHILD) != 0;
+    // Children only of X windows of other clients: the layer's own window is its only one.
+    if (child != (parent != nullptr) || (child && !IsForeignWindow(parent))) {
+        FailWith(ERROR_NOT_SUPPORTED, "the layer makes one top-level window, or a child of another program's window");
+        return nullptr;
+    }
+    if (!StartVideo()) return nullptr;
+    SDL_Window* sdlWindow = nullptr;
+    if (child) {
+        sdlWindow = DrawIntoForeignWindow(parent, x, y, width, height);
+        if (sdlWindow == nullptr) return nullptr;
+    } else {
+        Uint32 flags = SDL_WINDOW_HIDDEN;
+        if ((style & WS_POPUP) != 0) flags |= SDL_WINDOW_BORDERLESS;
+        sdlWindow = SDL_CreateWindow(windowName ? windowName : "", x, y, width, height, flags);
+        if (sdlWindow == nullptr) {
+            FailWith(ERROR_NOT_ENOUGH_MEMORY, SDL_GetError());
+            return nullptr;
+        }
     }
     // A window that could never show a picture is a failure now, not a black screen later: on a
     // display whose format the copy cannot write, or without memory for the window image.
@@ -77,8 +113,13 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     window.width = width;
     window.height = height;
     window.alive = true;
+    window.foreign = child;
     layer.displayFd = FindDisplayFd(sdlWindow);
-    SetXWindowClass(sdlWindow, windowClass->name);
+    if (child) {
+        WatchForeignWindow(parent, width, height);
+    } else {
+        SetXWindowClass(sdlWindow, windowClass->name);  // not another program's window's
+    }
     if (window.cursor != nullptr && window.cursor->sdl != nullptr) SDL_SetCursor(window.cursor->sdl);
 
     if (SendMessageA(&window, WM_CREATE, 0, 0) == -1) {
@@ -86,7 +127,13 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
         SDL_DestroyWindow(sdlWindow);
         window = WinapiWindow{};
         layer.displayFd = -1;
+        if (child) ForgetForeignWindow();
         return nullptr;
+    }
+    // A window made visible needs its first paint, as ShowWindow gives one.
+    if ((style & WS_VISIBLE) != 0) {
+        if (!child) SDL_ShowWindow(sdlWindow);
+        InvalidateRect(&window, nullptr, TRUE);
     }
     return &window;
 }
@@ -97,9 +144,11 @@ BOOL DestroyWindow(HWND hwnd) {
     SendMessageA(hwnd, WM_DESTROY, 0, 0);
     KillWindowTimers(hwnd);
     window.alive = false;
-    SDL_DestroyWindow(window.sdl);
+    const bool foreign = window.foreign;
+    SDL_DestroyWindow(window.sdl);  // SDL leaves another program's window as it is
     window = WinapiWindow{};
     layer.displayFd = -1;
+    if (foreign) ForgetForeignWindow();
     // Input for the window that was queued behind the close has nowhere to go now.
     layer.input.count = 0;
     return TRUE;
@@ -108,6 +157,7 @@ BOOL DestroyWindow(HWND hwnd) {
 BOOL ShowWindow(HWND hwnd, int) {
     WinapiWindow& window = layer.window;
     if (hwnd != &window || !window.alive) return FALSE;
+    if (window.foreign) return TRUE;  // another program's window, shown as it is
     const bool wasVisible = (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_SHOWN) != 0;
     SDL_ShowWindow(window.sdl);
     if (!wasVisible) InvalidateRect(hwnd, nullptr, TRUE);  // a newly shown window needs a paint
@@ -118,6 +168,33 @@ BOOL UpdateWindow(HWND hwnd) {
     if (hwnd != &layer.window || !layer.window.alive) return FALSE;
     if (layer.window.invalid) SendMessageA(hwnd, WM_PAINT, 0, 0);
     return TRUE;
+}
+
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
+    WindowClass* entry = FindClass(className);
+    if (entry == nullptr) return FALSE;
+    // Win32 keeps a class while a window of it lives.
+    if (layer.window.alive && layer.window.proc == entry->info.lpfnWndProc) return FALSE;
+    *entry = WindowClass{};
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+    if (rect == nullptr) return FALSE;
+    if (hwnd == &layer.window) {
+        if (!layer.window.alive) return FALSE;
+        *rect = RECT{0, 0, layer.window.width, layer.window.height};
+        return TRUE;
+    }
+    int width = 0, height = 0;
+    if (!IsForeignWindow(hwnd) || !StartVideo() || !ForeignWindowSize(hwnd, width, height)) return FALSE;
+    *rect = RECT{0, 0, width, height};
+    return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+    RECT rect;
+    return GetClientRect(hwnd, &rect);
 }
 
 SDL_Window* WinapiSdlWindow(HWND hwnd) {

@@ -6,7 +6,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "tests/e2e/program_fixture.h"
@@ -225,6 +228,165 @@ TEST(PavoWithoutDisplay, EndsWithStatus1AndOneClearLine) {
         const std::string lines = ReadErrors(program);
         EXPECT_EQ(lines.rfind("pavo: ", 0), 0u) << lines;
         EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+        std::remove(program.errorsPath.c_str());
+    }
+}
+
+// --- The XScreenSaver protocol ------------------------------------------------------------
+
+// Part of a whole-screen shot (rows bottom-up) in the frame buffer's layout for a width x height
+// buffer: the window at (x, y) from the screen's top-left.
+std::vector<uint8_t> Crop(const std::vector<uint8_t>& shot, const XServer& server, int x, int y, int width, int height) {
+    const size_t screenRow = static_cast<size_t>((3 * server.width + 3) / 4 * 4);
+    const size_t row = static_cast<size_t>((3 * width + 3) / 4 * 4);
+    std::vector<uint8_t> out(row * static_cast<size_t>(height), 0);
+    for (int r = 0; r < height; ++r) {
+        const size_t from = static_cast<size_t>(server.height - 1 - (y + height - 1 - r)) * screenRow + 3 * size_t(x);
+        std::copy(shot.begin() + ptrdiff_t(from), shot.begin() + ptrdiff_t(from + 3 * size_t(width)),
+                  out.begin() + ptrdiff_t(row * size_t(r)));
+    }
+    return out;
+}
+
+// Everything of the screen but the window at (x, y), width x height, blacked out.
+std::vector<uint8_t> Outside(std::vector<uint8_t> shot, const XServer& server, int x, int y, int width, int height) {
+    const size_t screenRow = static_cast<size_t>((3 * server.width + 3) / 4 * 4);
+    for (int sy = y; sy < y + height; ++sy) {
+        const size_t at = static_cast<size_t>(server.height - 1 - sy) * screenRow + 3 * size_t(x);
+        std::fill(shot.begin() + ptrdiff_t(at), shot.begin() + ptrdiff_t(at + 3 * size_t(width)), 0);
+    }
+    return shot;
+}
+
+class PavoInAWindow : public testing::Test {
+protected:
+    void TearDown() override {
+        Stop(program);
+        std::remove(program.errorsPath.c_str());
+        StopXServer(server);
+    }
+
+    Window MakeWindow(int x, int y, int width, int height) {
+        Display* d = server.connection;
+        const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                                             static_cast<unsigned>(height), 0, 0, WhitePixel(d, DefaultScreen(d)));
+        XMapWindow(d, w);
+        XSync(d, False);
+        return w;
+    }
+
+    void Launch(const std::vector<std::string>& argv, std::vector<std::string> env = {}) {
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+        env.push_back("DISPLAY=" + server.display);
+        program = Spawn(argv, env, {"SDL_VIDEODRIVER", "XSCREENSAVER_WINDOW"});
+        ASSERT_GT(program.pid, 0);
+    }
+
+    // The frame the window at (x, y) shows, waiting up to five seconds for one; 0 if none. Each
+    // look searches from frame 1: before its first paint the window shows no frame at all.
+    int FrameIn(int x, int y, int width, int height) {
+        for (int tries = 0; tries < 50; ++tries) {
+            FrameMatcher matcher(width, height);
+            const int frame = matcher.Find(Crop(Screenshot(server), server, x, y, width, height), 1000);
+            if (frame != 0) return frame;
+            std::this_thread::sleep_for(100ms);
+        }
+        return 0;
+    }
+
+    XServer server;
+    Child program;
+};
+
+// In the window it is given, at that window's size, and nowhere else; keys do nothing there;
+// SIGTERM, or the window's end, ends it with status 0.
+TEST_F(PavoInAWindow, DrawsExactFramesInTheGivenWindowOnly) {
+    const struct { const char* name; bool viaEnvironment; bool destroy; } forms[] = {
+        {"--window-id, SIGTERM", false, false},
+        {"--root with XSCREENSAVER_WINDOW, window destroyed", true, true},
+    };
+    constexpr int kX = 100, kY = 80, kW = 400, kH = 300;
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        ASSERT_TRUE(StartXServer(server, 1024, 768));
+        const Window window = MakeWindow(kX, kY, kW, kH);
+        const std::vector<uint8_t> before = Outside(Screenshot(server), server, kX, kY, kW, kH);
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%lx", window);
+        if (form.viaEnvironment) {
+            ASSERT_NO_FATAL_FAILURE(Launch({PAVO_PATH, "--root"}, {std::string("XSCREENSAVER_WINDOW=") + hex}));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(Launch({PAVO_PATH, "--window-id", std::to_string(window)}));
+        }
+        const int first = FrameIn(kX, kY, kW, kH);
+        EXPECT_NE(first, 0) << "the window shows no frame of its size; stderr: " << ReadErrors(program);
+        EXPECT_TRUE(Outside(Screenshot(server), server, kX, kY, kW, kH) == before) << "drew outside its window";
+
+        // Keys reach no one here: not Escape, not Pause.
+        ASSERT_EQ(RunCommand({"xdotool", "mousemove", std::to_string(kX + 10), std::to_string(kY + 10), "key",
+                              "Escape", "Pause"}, {"DISPLAY=" + server.display}), 0);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(WaitForExit(program, 0ms), -1) << "a key ended it";
+        EXPECT_GT(FrameIn(kX, kY, kW, kH), first) << "a key paused it";
+
+        if (form.destroy) {
+            XDestroyWindow(server.connection, window);
+            XSync(server.connection, False);
+        } else {
+            kill(program.pid, SIGTERM);
+        }
+        EXPECT_EQ(WaitForExit(program, 2s), 0) << ReadErrors(program);
+        EXPECT_EQ(ReadErrors(program), "");
+        TearDown();
+    }
+}
+
+// The window changes size (monitors come and go): the animation starts over at the new size.
+TEST_F(PavoInAWindow, StartsOverWhenTheWindowChangesSize) {
+    ASSERT_TRUE(StartXServer(server, 1024, 768));
+    const Window window = MakeWindow(0, 0, 320, 240);
+    ASSERT_NO_FATAL_FAILURE(Launch({PAVO_PATH, "--window-id", std::to_string(window)}));
+    EXPECT_NE(FrameIn(0, 0, 320, 240), 0) << ReadErrors(program);
+    XResizeWindow(server.connection, window, 500, 400);
+    XSync(server.connection, False);
+    EXPECT_NE(FrameIn(0, 0, 500, 400), 0) << "no frame of the new size; stderr: " << ReadErrors(program);
+    kill(program.pid, SIGTERM);
+    EXPECT_EQ(WaitForExit(program, 2s), 0);
+}
+
+// --root with no window named draws on the root window, at the screen's size.
+TEST_F(PavoInAWindow, RootWithoutAWindowNamedDrawsOnTheRootWindow) {
+    ASSERT_TRUE(StartXServer(server, 800, 600));
+    ASSERT_NO_FATAL_FAILURE(Launch({PAVO_PATH, "--root"}));
+    EXPECT_NE(FrameIn(0, 0, 800, 600), 0) << ReadErrors(program);
+    kill(program.pid, SIGINT);
+    EXPECT_EQ(WaitForExit(program, 2s), 0);
+}
+
+// A window that does not exist is one line and status 1, not Xlib's report.
+TEST_F(PavoInAWindow, AWindowThatDoesNotExistIsOneLine) {
+    ASSERT_TRUE(StartXServer(server, 640, 480));
+    ASSERT_NO_FATAL_FAILURE(Launch({PAVO_PATH, "--window-id", "0x3fffff0"}));
+    EXPECT_EQ(WaitForExit(program, 5s), 1);
+    const std::string errors = ReadErrors(program);
+    EXPECT_EQ(errors.rfind("pavo: ", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+TEST(PavoArguments, HelpNamesTheModesAndUnknownArgumentsAreOneLineWithStatus2) {
+    const std::string out = "/tmp/pavo-help-" + std::to_string(getpid());
+    ASSERT_EQ(std::system((std::string(PAVO_PATH) + " --help > " + out).c_str()), 0);
+    std::ifstream in(out);
+    const std::string help((std::istreambuf_iterator<char>(in)), {});
+    std::remove(out.c_str());
+    for (const char* mode : {"--root", "--window-id", "XSCREENSAVER_WINDOW"}) EXPECT_NE(help.find(mode), std::string::npos) << mode;
+    for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
+             {PAVO_PATH, "--fast"}, {PAVO_PATH, "/x"}, {PAVO_PATH, "--window-id", "nine"}, {PAVO_PATH, "--window-id"}}) {
+        SCOPED_TRACE(argv[1]);
+        Child program = Spawn(argv, kQuietSdl, {"SDL_VIDEODRIVER"});
+        EXPECT_EQ(WaitForExit(program, 5s), 2);
+        const std::string errors = ReadErrors(program);
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         std::remove(program.errorsPath.c_str());
     }
 }

@@ -1,0 +1,119 @@
+// foreign_window.cpp - X windows the layer did not create: the ones a screensaver draws into.
+//
+// XScreenSaver gives a hack one window to draw in (or the root window); a handle the host got on
+// its command line is such a window's id. The layer answers GetClientRect and IsWindow for it
+// from the X server, draws into it through SDL (SDL_CreateWindowFrom, see window.cpp), and
+// watches it on a connection of its own: when it is destroyed the layer's window goes too (the
+// host then ends, as a Win32 child ends with its parent), and when it changes size the window
+// gets WM_SIZE. Requests to a window that has gone fail with X errors; those are expected and
+// kept quiet instead of ending the process with Xlib's report.
+//
+// Differs from Win32: only X11, and the "child" is the parent itself, so it always covers the
+// parent's client area. Depends on Xlib.
+#include "winapi/layer.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+XErrorHandler defaultErrorHandler = nullptr;
+
+Display* Connection() { return static_cast<Display*>(layer.foreignDisplay); }
+
+// Errors about the foreign window mean it is gone (or never was); any other error is reported
+// as Xlib would.
+int OnXError(Display* display, XErrorEvent* error) {
+    if (layer.foreignWindow != 0 && error->resourceid == layer.foreignWindow &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        layer.foreignGone = true;
+        return 0;
+    }
+    return defaultErrorHandler != nullptr ? defaultErrorHandler(display, error) : 0;
+}
+
+bool OpenConnection() {
+    if (layer.foreignDisplay != nullptr) return true;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    layer.foreignDisplay = display;
+    XErrorHandler previous = XSetErrorHandler(OnXError);
+    if (previous != OnXError) defaultErrorHandler = previous;
+    return true;
+}
+
+}  // namespace
+
+bool IsForeignWindow(HWND hwnd) { return hwnd != nullptr && hwnd != &layer.window; }
+
+unsigned long ForeignWindowId(HWND hwnd) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hwnd)); }
+
+bool ForeignWindowSize(HWND hwnd, int& width, int& height) {
+    if (!OpenConnection()) return false;
+    const unsigned long id = ForeignWindowId(hwnd);
+    const unsigned long watched = layer.foreignWindow;
+    layer.foreignWindow = id;  // so that an error about it is expected
+    layer.foreignGone = false;
+    XWindowAttributes attributes;
+    const bool known = XGetWindowAttributes(Connection(), id, &attributes) != 0 && !layer.foreignGone;
+    if (watched != 0) layer.foreignWindow = watched;
+    if (!known) return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
+bool WatchForeignWindow(HWND hwnd, int width, int height) {
+    if (!OpenConnection()) return false;
+    layer.foreignWindow = ForeignWindowId(hwnd);
+    layer.foreignGone = false;
+    layer.foreignWidth = width;
+    layer.foreignHeight = height;
+    // Another client (the screensaver) may listen for the same events: each client has its own
+    // mask, so this takes nothing from it.
+    XSelectInput(Connection(), layer.foreignWindow, StructureNotifyMask);
+    XSync(Connection(), False);
+    return !layer.foreignGone;
+}
+
+void ForgetForeignWindow() {
+    if (layer.foreignDisplay != nullptr && layer.foreignWindow != 0 && !layer.foreignGone) {
+        XSelectInput(Connection(), layer.foreignWindow, NoEventMask);
+        XSync(Connection(), False);
+    }
+    layer.foreignWindow = 0;
+    layer.foreignGone = false;
+}
+
+int ForeignDisplayFd() { return layer.foreignDisplay != nullptr ? ConnectionNumber(Connection()) : -1; }
+
+void PumpForeignWindow() {
+    if (layer.foreignDisplay == nullptr) return;
+    Display* display = Connection();
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == DestroyNotify && event.xdestroywindow.window == layer.foreignWindow) {
+            layer.foreignGone = true;
+        } else if (event.type == ConfigureNotify && event.xconfigure.window == layer.foreignWindow &&
+                   (event.xconfigure.width != layer.foreignWidth || event.xconfigure.height != layer.foreignHeight)) {
+            layer.foreignWidth = event.xconfigure.width;
+            layer.foreignHeight = event.xconfigure.height;
+            if (layer.window.alive && layer.window.foreign) {
+                const LPARAM size = static_cast<LPARAM>((layer.foreignHeight & 0xFFFF) << 16 | (layer.foreignWidth & 0xFFFF));
+                SendMessageA(&layer.window, WM_SIZE, 0, size);
+            }
+        }
+    }
+    // The window the layer draws into is gone: so is the layer's window, as a child goes with
+    // its parent.
+    if (layer.foreignGone && layer.window.alive && layer.window.foreign) DestroyWindow(&layer.window);
+}
+
+void CloseForeignConnection() {
+    ForgetForeignWindow();
+    if (layer.foreignDisplay != nullptr) XCloseDisplay(Connection());
+    layer.foreignDisplay = nullptr;
+}
