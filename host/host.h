@@ -30,6 +30,7 @@ struct HostState {
     RunMode mode = RunMode::kStandalone;
     POINT pointerAtStart = {0, 0};  // the screensaver's: where the pointer was when it began
     HWND mainWindow = nullptr;      // the window the animation runs in
+    bool ending = false;            // the screensaver is closing its window
     // The preview's window changed size: the run ends and starts over at the new size.
     bool restartAtNewSize = false;
 };

@@ -200,6 +200,7 @@ int RunAnimation(const RunCommand& command) {
         return Fail(resources, Failed(preview ? "cannot open the preview window" : "cannot open the full-screen window"));
     }
     hostState.mainWindow = hwnd;
+    hostState.ending = false;
 
     // Each tick repaints the whole window; a fixed 1024x768 area would leave the rest of a larger
     // screen, and even the last column and line of a 1024x768 one, showing old frames.

@@ -68,6 +68,13 @@ bool EndsScreensaver(UINT message, WPARAM wParam) {
     }
 }
 
+// Closes the animation's window, once: closing it deactivates it, which would end it again.
+void EndScreensaver() {
+    if (hostState.ending || hostState.mainWindow == nullptr) return;
+    hostState.ending = true;
+    SendMessageA(hostState.mainWindow, WM_CLOSE, 0, 0);
+}
+
 bool CoversWindow(const RECT& r) {
     return r.left <= 0 && r.top <= 0 && r.right >= frameBuffer.width && r.bottom >= frameBuffer.height;
 }
@@ -97,7 +104,7 @@ void OnPaint(HWND hwnd) {
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (hostState.mode == RunMode::kScreensaver && EndsScreensaver(message, wParam)) {
-        SendMessageA(hwnd, WM_CLOSE, 0, 0);
+        EndScreensaver();
         return 0;
     }
     if (hostState.mode == RunMode::kPreview) {
@@ -134,8 +141,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 LRESULT CALLBACK BlankWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (EndsScreensaver(message, wParam) && hostState.mainWindow != nullptr) {
-        SendMessageA(hostState.mainWindow, WM_CLOSE, 0, 0);
+    if (EndsScreensaver(message, wParam)) {
+        EndScreensaver();
         return 0;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);

@@ -96,4 +96,115 @@ TEST_F(PavoUnderWine, WithoutADisplayEndsWithStatus1) {
     std::remove(lone.errorsPath.c_str());
 }
 
+// --- pavo.scr: the Windows screensaver protocol ----------------------------------------------
+
+// A Unix path as a Windows program under Wine names it.
+std::string WinePath(const std::string& path) {
+    std::string windows = "Z:" + path;
+    for (char& c : windows) c = c == '/' ? '\\' : c;
+    return windows;
+}
+
+class PavoScreensaverUnderWine : public PavoUnderWine {
+protected:
+    ProgramLaunch Launch() const override {
+        return ProgramLaunch{{PAVO_WINE, PAVO_SCR_PATH, "/s"}, WineEnv(), {}, "pavo.scr"};
+    }
+    // Moves the pointer by (dx, dy) from where it is: right after Xvfb starts, a move to a place
+    // may not take.
+    void MovePointer(int dx, int dy) {
+        ASSERT_EQ(RunCommand({"xdotool", "mousemove_relative", "--", std::to_string(dx), std::to_string(dy)},
+                             {"DISPLAY=" + server.display}), 0);
+    }
+    void Click() { ASSERT_EQ(RunCommand({"xdotool", "click", "1"}, {"DISPLAY=" + server.display}), 0); }
+};
+
+// /s covers the screen with the animation, exactly as pavo-frames.exe exports its frames.
+TEST_F(PavoScreensaverUnderWine, CoversTheScreenWithExactFrames) {
+    ASSERT_NO_FATAL_FAILURE(StartAt(1024, 768));
+    const WindowGeometry geometry = GetGeometry(server, window);
+    EXPECT_EQ(geometry.width, 1024);
+    EXPECT_EQ(geometry.height, 768);
+    std::this_thread::sleep_for(500ms);
+    // The animation cannot be paused here: take shots until one is caught between two paints.
+    int frame = 0;
+    std::vector<uint8_t> shot;
+    for (int tries = 0; tries < 20 && frame == 0; ++tries) {
+        shot = Screenshot(server);
+        frame = matcher->Find(shot, 2000);
+    }
+    ASSERT_GT(frame, 1) << "the screen shows no frame the core composes";
+    EXPECT_TRUE(ExportedFrame(1024, 768, frame) == shot) << "frame " << frame << " differs from pavo-frames.exe's";
+    EXPECT_TRUE(PointerInvisible(server)) << "the pointer shows over the screensaver";
+}
+
+// Any key, any button, or the pointer moved more than a little ends it with status 0; a jitter
+// of 2 pixels does not.
+TEST_F(PavoScreensaverUnderWine, EndsOnAKeyAButtonOrAMoveButNotOnJitter) {
+    const struct { const char* name; int move; bool click; const char* key; } enders[] = {
+        {"key", 0, false, "a"}, {"button", 0, true, nullptr}, {"50-pixel move", 50, false, nullptr}};
+    for (const auto& ender : enders) {
+        SCOPED_TRACE(ender.name);
+        ASSERT_NO_FATAL_FAILURE(StartAt(800, 600));
+        std::this_thread::sleep_for(700ms);
+        MovePointer(2, 0);
+        MovePointer(0, -2);
+        std::this_thread::sleep_for(700ms);
+        EXPECT_EQ(ExitStatusWithin(0ms), -1) << "2 pixels of jitter ended it";
+        if (ender.key != nullptr) Keys({ender.key});
+        if (ender.click) Click();
+        if (ender.move != 0) MovePointer(ender.move, 0);
+        EXPECT_EQ(ExitStatusWithin(5s), 0);
+        EndWine();
+        ASSERT_TRUE(StartWine());
+    }
+}
+
+// /c, and pavo.scr with no argument, show one message box (pavo has no settings) and end with 0
+// once it is dismissed; /a ends at once; an argument that is none of the protocol's is a message
+// and status 2.
+TEST_F(PavoScreensaverUnderWine, SettingsPasswordAndBadArguments) {
+    const struct { std::vector<std::string> arguments; bool box; int status; } cases[] = {
+        {{"/c"}, true, 0}, {{}, true, 0}, {{"/c:0"}, true, 0}, {{"/a", "0"}, false, 0}, {{"/x"}, true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "no argument" : c.arguments[0]);
+        ASSERT_TRUE(StartXServer(server, 800, 600));
+        std::vector<std::string> argv = {PAVO_WINE, PAVO_SCR_PATH};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<std::string> env = WineEnv();
+        env.push_back("DISPLAY=" + server.display);
+        program = Spawn(argv, env);
+        if (c.box) {
+            window = WaitForWindow(server, "pavo.scr", 30s);
+            EXPECT_NE(window, 0u) << "no message box";
+            EXPECT_EQ(ExitStatusWithin(500ms), -1) << "ended before the box was dismissed";
+            Keys({"Return"});
+        }
+        EXPECT_EQ(ExitStatusWithin(10s), c.status);
+        EndWine();
+        ASSERT_TRUE(StartWine());
+    }
+}
+
+// /p HWND: a child covering the given window's client area, visible, ended with that window.
+// Wine shows nothing that a child window of another process draws, so the pixels are checked on
+// Linux, where the same host code draws into a window the test makes (PavoInAWindow); here the
+// settings window's stand-in checks the window itself.
+TEST_F(PavoScreensaverUnderWine, PreviewIsAChildCoveringTheWindowAndEndsWithIt) {
+    for (const auto& size : {std::pair{152, 112}, std::pair{400, 300}}) {
+        SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+        ASSERT_TRUE(StartXServer(server, 1024, 768));
+        std::vector<std::string> env = WineEnv();
+        env.push_back("DISPLAY=" + server.display);
+        Child host = Spawn({PAVO_WINE, PAVO_PREVIEW_HOST_PATH, WinePath(PAVO_SCR_PATH), std::to_string(size.first),
+                            std::to_string(size.second)}, env);
+        EXPECT_EQ(WaitForExit(host, 90s), 0) << "the preview was not a visible child covering the client "
+                                                "area, or did not end with status 0 with its window";
+        Stop(host);
+        std::remove(host.errorsPath.c_str());
+        EndWine();
+        ASSERT_TRUE(StartWine());
+    }
+}
+
 }  // namespace

@@ -234,7 +234,11 @@ bool PointerInvisibleAt(XServer& server, int x, int y) {
     XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
     XSync(d, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    XFixesCursorImage* cursor = XFixesGetCursorImage(d);
+    return PointerInvisible(server);
+}
+
+bool PointerInvisible(XServer& server) {
+    XFixesCursorImage* cursor = XFixesGetCursorImage(server.connection);
     if (cursor == nullptr) return false;
     bool invisible = true;
     for (int i = 0; i < cursor->width * cursor->height; ++i) {

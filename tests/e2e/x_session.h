@@ -82,5 +82,8 @@ ChannelMasks ScreenChannelMasks(XServer& server);
 // True when the pointer, moved to (x, y), shows no pixel at all.
 bool PointerInvisibleAt(XServer& server, int x, int y);
 
+// True when the pointer, where it is, shows no pixel at all.
+bool PointerInvisible(XServer& server);
+
 // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
 void SendWindowManagerClose(XServer& server, Window window);

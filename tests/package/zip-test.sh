@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # zip-test.sh BUILD_DIR - builds the Windows zip from a Windows build tree and checks that it
-# holds the two executables and the readme, and that the executables need no MinGW DLL.
+# holds the executables (pavo.exe, its screensaver pavo.scr, pavo-frames.exe) and the readme,
+# and that the executables need no MinGW DLL.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -11,7 +12,7 @@ fail() { echo "zip-test: $*" >&2; exit 1; }
 zip=$(ls "$work"/out/pavo-*-windows-x86_64.zip 2>/dev/null | head -n 1)
 [ -n "$zip" ] || fail "cpack made no pavo-*-windows-x86_64.zip"
 listing=$(cmake -E tar tf "$zip")
-for file in pavo.exe pavo-frames.exe README.txt; do
+for file in pavo.exe pavo.scr pavo-frames.exe README.txt; do
   grep -q "/$file\$" <<<"$listing" || fail "the zip lacks $file"
 done
 echo "package: $(basename "$zip") ($(du -k "$zip" | cut -f1) KiB): $(tr '\n' ' ' <<<"$listing")"
