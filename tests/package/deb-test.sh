@@ -28,6 +28,22 @@ for file in usr/bin/pavo usr/bin/pavo-frames usr/share/applications/pavo.desktop
 done
 grep -q '^Terminal=false' "$root/usr/share/applications/pavo.desktop" || fail "desktop entry wants a terminal"
 
+# The screensaver: the hack where XScreenSaver looks for it, its description, and the entry the
+# GNOME-family savers list.
+hack="$root/usr/libexec/xscreensaver/pavo"
+[ -L "$hack" ] || fail "the package lacks /usr/libexec/xscreensaver/pavo"
+[ "$(readlink -f "$hack")" = "$(readlink -f "$root/usr/bin/pavo")" ] || fail "the hack is not pavo"
+config="$root/usr/share/xscreensaver/config/pavo.xml"
+[ -f "$config" ] || fail "the package lacks /usr/share/xscreensaver/config/pavo.xml"
+xmllint --noout "$config" || fail "pavo.xml is not well-formed XML"
+grep -q '<command arg="--root"/>' "$config" || fail "pavo.xml does not run pavo --root"
+saver="$root/usr/share/applications/screensavers/pavo.desktop"
+[ -f "$saver" ] || fail "the package lacks /usr/share/applications/screensavers/pavo.desktop"
+desktop-file-validate "$saver" || fail "desktop-file-validate refuses the screensaver entry"
+grep -q '^Exec=pavo --root$' "$saver" || fail "the screensaver entry does not run pavo --root"
+"$hack" --help | grep -q -- '--root' || fail "the hack's --help says nothing of --root"
+echo "screensaver files: the hack, pavo.xml and the screensaver entry are in place and valid"
+
 check_frames() {  # PAVO_FRAMES: its help works and a short export writes what it should
   "$1" --help | grep -q -- '--frames' || fail "$1 --help says nothing of --frames"
   "$1" --size 64x48 --frames 1-3 --out "$work/frames" >/dev/null
