@@ -207,4 +207,62 @@ TEST_F(PavoScreensaverUnderWine, PreviewIsAChildCoveringTheWindowAndEndsWithIt) 
     }
 }
 
+// --- The installer --------------------------------------------------------------------------
+
+// The NSIS installer that cpack makes of the Windows build: a silent install puts every file
+// where it belongs and registers the uninstaller; pavo.exe runs from its installed place; the
+// silent uninstall takes all of it away again.
+class PavoInstallerUnderWine : public PavoUnderWine {
+protected:
+    ProgramLaunch Launch() const override {
+        return ProgramLaunch{{PAVO_WINE, "C:\\Program Files\\pavo\\pavo.exe"}, WineEnv(), {}, "pavo.exe"};
+    }
+    static fs::path Prefix() { return fs::path(std::getenv("WINEPREFIX")) / "drive_c"; }
+    static int RegistryKeyStatus() {
+        return RunCommand({PAVO_WINE, "reg", "query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\pavo"},
+                          WineEnv());
+    }
+};
+
+TEST_F(PavoInstallerUnderWine, InstallsRunsAndUninstallsSilently) {
+    const fs::path out = fs::temp_directory_path() / ("pavo-installer-" + std::to_string(getpid()));
+    fs::remove_all(out);
+    ASSERT_EQ(RunCommand({"cpack", "--config", std::string(PAVO_WINDOWS_BUILD_DIR) + "/CPackConfig.cmake", "-G",
+                          "NSIS", "-B", out.string()}, {}), 0);
+    const fs::path setup = out / "pavo-0.1.0-windows-x86_64-setup.exe";
+    ASSERT_TRUE(fs::exists(setup)) << "cpack made no " << setup;
+
+    ASSERT_EQ(RunCommand({PAVO_WINE, setup.string(), "/S"}, WineEnv()), 0);
+    const fs::path installed = Prefix() / "Program Files" / "pavo";
+    for (const char* file : {"pavo.exe", "pavo.scr", "pavo-frames.exe", "README.txt", "LICENSE.txt", "Uninstall.exe"}) {
+        EXPECT_TRUE(fs::exists(installed / file)) << "not installed: " << file;
+    }
+    const fs::path screensaver = Prefix() / "windows" / "system32" / "pavo.scr";
+    EXPECT_TRUE(fs::exists(screensaver)) << "pavo.scr is not where the screensaver settings look";
+    const fs::path shortcut = Prefix() / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "pavo" / "pavo.lnk";
+    EXPECT_TRUE(fs::exists(shortcut)) << "no Start-menu entry";
+    EXPECT_EQ(RegistryKeyStatus(), 0) << "no uninstall key in the list of installed programs";
+
+    // The installed program: full screen, a frame, Esc ends it with status 0. (Wine's desktop
+    // process, started by the installer without a display, must go first.)
+    ASSERT_TRUE(StartWine());
+    ASSERT_NO_FATAL_FAILURE(StartAt(800, 600));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_GT(FrameNow(), 1);
+    Keys({"Escape"});
+    EXPECT_EQ(ExitStatusWithin(5s), 0);
+    EndWine();
+    ASSERT_TRUE(StartWine());
+
+    // The uninstaller runs a copy of itself and returns at once: wait for it to finish.
+    ASSERT_EQ(RunCommand({PAVO_WINE, "C:\\Program Files\\pavo\\Uninstall.exe", "/S"}, WineEnv()), 0);
+    for (int i = 0; i < 300 && (fs::exists(installed) || fs::exists(screensaver)); ++i) std::this_thread::sleep_for(100ms);
+    RunCommand({"wineserver", "-w"}, WineEnv());
+    EXPECT_FALSE(fs::exists(installed)) << "the uninstaller left " << installed;
+    EXPECT_FALSE(fs::exists(screensaver)) << "the uninstaller left pavo.scr";
+    EXPECT_FALSE(fs::exists(shortcut)) << "the uninstaller left the Start-menu entry";
+    EXPECT_NE(RegistryKeyStatus(), 0) << "the uninstall key is still there";
+    fs::remove_all(out);
+}
+
 }  // namespace

@@ -22,11 +22,23 @@ done
 root="$work/root"
 dpkg -x "$deb" "$root"
 for file in usr/bin/pavo usr/bin/pavo-frames usr/share/applications/pavo.desktop \
-            usr/share/icons/hicolor/scalable/apps/pavo.svg usr/share/man/man6/pavo.6 \
-            usr/share/man/man1/pavo-frames.1; do
+            usr/share/icons/hicolor/scalable/apps/pavo.svg usr/share/man/man6/pavo.6.gz \
+            usr/share/man/man1/pavo-frames.1.gz usr/share/doc/pavo/copyright \
+            usr/share/doc/pavo/changelog.gz usr/share/metainfo/io.github.pavo.metainfo.xml; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 grep -q '^Terminal=false' "$root/usr/share/applications/pavo.desktop" || fail "desktop entry wants a terminal"
+grep -q '^License: Expat' "$root/usr/share/doc/pavo/copyright" || fail "the copyright file names no licence"
+
+# The ecosystems' own checks, every error and warning a failure.
+if ! report=$(lintian --fail-on error,warning "$deb" 2>&1); then
+  echo "$report" >&2
+  fail "lintian reports errors or warnings"
+fi
+desktop-file-validate "$root/usr/share/applications/pavo.desktop" || fail "desktop-file-validate refuses pavo.desktop"
+appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/io.github.pavo.metainfo.xml" ||
+  fail "appstreamcli refuses the metainfo"
+echo "lintian, desktop-file-validate and appstreamcli: clean"
 
 # The screensaver: the hack where XScreenSaver looks for it, its description, and the entry the
 # GNOME-family savers list.

@@ -12,7 +12,7 @@ fail() { echo "zip-test: $*" >&2; exit 1; }
 zip=$(ls "$work"/out/pavo-*-windows-x86_64.zip 2>/dev/null | head -n 1)
 [ -n "$zip" ] || fail "cpack made no pavo-*-windows-x86_64.zip"
 listing=$(cmake -E tar tf "$zip")
-for file in pavo.exe pavo.scr pavo-frames.exe README.txt; do
+for file in pavo.exe pavo.scr pavo-frames.exe README.txt LICENSE.txt; do
   grep -q "/$file\$" <<<"$listing" || fail "the zip lacks $file"
 done
 echo "package: $(basename "$zip") ($(du -k "$zip" | cut -f1) KiB): $(tr '\n' ' ' <<<"$listing")"
