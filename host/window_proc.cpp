@@ -43,7 +43,9 @@ void OnKey(HWND hwnd, WPARAM key) {
 }
 
 // What ends the screensaver: any key or button, the pointer moved more than a few pixels (a
-// little jitter is not the user), or another window taking over.
+// little jitter is not the user), or another program's window taking over. (Activation moving
+// between the screensaver's own windows, the animation and the black covers of other monitors,
+// is not a reason: WM_ACTIVATEAPP tells the other program's apart.)
 bool EndsScreensaver(UINT message, WPARAM wParam) {
     switch (message) {
         case WM_KEYDOWN:
@@ -59,8 +61,6 @@ bool EndsScreensaver(UINT message, WPARAM wParam) {
             const LONG dy = now.y - hostState.pointerAtStart.y;
             return dx > kPointerSlack || dx < -kPointerSlack || dy > kPointerSlack || dy < -kPointerSlack;
         }
-        case WM_ACTIVATE:
-            return LOWORD(wParam) == WA_INACTIVE;
         case WM_ACTIVATEAPP:
             return wParam == FALSE;
         default:
