@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # live.sh [PAVO] - what the running program costs, measured from outside with public tools.
 #
-# Starts its own Xvfb (1920x1080, 24-bit), runs pavo in it and prints:
+# Starts its own Xvfb (LIVE_SIZE, 1920x1080 unless set; 24-bit), runs pavo in it and prints:
 #   - the time from starting the process to its window being on screen
 #   - CPU used per second of wall time while animating and while paused (/proc/PID/schedstat,
-#     which counts nanoseconds), and the wake-ups while paused (context switches)
+#     which counts nanoseconds), by pavo and by the X server serving it, and the wake-ups of
+#     each while paused (context switches): what a user pays is the two together
 #   - resident memory after start and at the end, against the frame buffer's size
 #   - heap allocations made while animating, under valgrind (when installed): 0 means nothing
 #     is allocated per frame
@@ -12,8 +13,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 PAVO=${1:-build/release/pavo}
-WIDTH=1920
-HEIGHT=1080
+SIZE=${LIVE_SIZE:-1920x1080}
+WIDTH=${SIZE%x*}
+HEIGHT=${SIZE#*x}
 SECONDS_EACH=${LIVE_SECONDS:-10}
 export DBUS_SESSION_BUS_ADDRESS=disabled:
 unset SDL_VIDEODRIVER
@@ -23,6 +25,8 @@ unset SDL_VIDEODRIVER
 exec 3< <(Xvfb -displayfd 1 -screen 0 ${WIDTH}x${HEIGHT}x24 -nolisten tcp -noreset 2>/dev/null)
 XVFB_PID=$!
 read -r DISPLAY_NUMBER <&3
+# The X server itself, whose CPU is counted too (bash may have run it in a subshell of its own).
+[ "$(cat /proc/"$XVFB_PID"/comm 2>/dev/null)" = Xvfb ] || XVFB_PID=$(pgrep -P "$XVFB_PID" -x Xvfb)
 export DISPLAY=":$DISPLAY_NUMBER"
 PAVO_PID=
 cleanup() {
@@ -50,13 +54,16 @@ echo "first frame on screen: $(( (shown - start) / 1000000 )) ms after start"
 sleep 1
 rss_start=$(rss_kib "$PAVO_PID")
 
-measure() {  # prints CPU % of one core and context switches per second over SECONDS_EACH
-  local c0 s0 t0 c1 s1 t1
-  c0=$(cpu_ns "$PAVO_PID"); s0=$(switches "$PAVO_PID"); t0=$(now_ns)
+measure() {  # CPU % of one core and wake-ups per second over SECONDS_EACH: pavo, the server, both
+  local c0 s0 x0 y0 t0 c1 s1 x1 y1 t1
+  c0=$(cpu_ns "$PAVO_PID"); s0=$(switches "$PAVO_PID"); x0=$(cpu_ns "$XVFB_PID"); y0=$(switches "$XVFB_PID")
+  t0=$(now_ns)
   sleep "$SECONDS_EACH"
-  c1=$(cpu_ns "$PAVO_PID"); s1=$(switches "$PAVO_PID"); t1=$(now_ns)
-  awk -v c=$((c1 - c0)) -v t=$((t1 - t0)) -v s=$((s1 - s0)) \
-    'BEGIN {printf "%.3f %% of one core, %.1f wake-ups/s", 100 * c / t, s / (t / 1e9)}'
+  c1=$(cpu_ns "$PAVO_PID"); s1=$(switches "$PAVO_PID"); x1=$(cpu_ns "$XVFB_PID"); y1=$(switches "$XVFB_PID")
+  t1=$(now_ns)
+  awk -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v t=$((t1 - t0)) -v s=$((s1 - s0)) -v y=$((y1 - y0)) \
+    'BEGIN {printf "pavo %.3f %%, X server %.3f %%, together %.3f %% of one core; %.1f and %.1f wake-ups/s",
+            100 * c / t, 100 * x / t, 100 * (c + x) / t, s / (t / 1e9), y / (t / 1e9)}'
 }
 
 echo "animating at ${WIDTH}x${HEIGHT}: $(measure)"
