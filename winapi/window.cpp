@@ -97,7 +97,14 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     if (*undrawable != '\0' || SDL_GetWindowSurface(sdlWindow) == nullptr) {
         char text[160];
         if (*undrawable == '\0') {
-            std::snprintf(text, sizeof text, "not enough memory for the %dx%d window image", width, height);
+            // On X11 the image is memory of the program's or shared with the server; another
+            // driver may have no image to give at all.
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (driver == nullptr || std::strcmp(driver, "x11") == 0) {
+                std::snprintf(text, sizeof text, "not enough memory for the %dx%d window image", width, height);
+            } else {
+                std::snprintf(text, sizeof text, "SDL's %s video driver gives the window no image to draw in", driver);
+            }
         }
         FailWith(*undrawable != '\0' ? ERROR_NOT_SUPPORTED : ERROR_NOT_ENOUGH_MEMORY,
                  *undrawable != '\0' ? undrawable : text);
