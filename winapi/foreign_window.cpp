@@ -53,12 +53,16 @@ unsigned long ForeignWindowId(HWND hwnd) { return static_cast<unsigned long>(rei
 bool ForeignWindowSize(HWND hwnd, int& width, int& height) {
     if (!OpenConnection()) return false;
     const unsigned long id = ForeignWindowId(hwnd);
+    // The window asked about is, for this one request, the one an error is expected for; what
+    // is watched stays as it was.
     const unsigned long watched = layer.foreignWindow;
-    layer.foreignWindow = id;  // so that an error about it is expected
+    const bool watchedGone = layer.foreignGone;
+    layer.foreignWindow = id;
     layer.foreignGone = false;
     XWindowAttributes attributes;
     const bool known = XGetWindowAttributes(Connection(), id, &attributes) != 0 && !layer.foreignGone;
-    if (watched != 0) layer.foreignWindow = watched;
+    layer.foreignWindow = watched;
+    layer.foreignGone = watchedGone;
     if (!known) return false;
     width = attributes.width;
     height = attributes.height;

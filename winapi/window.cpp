@@ -4,10 +4,11 @@
 // UpdateWindow, GetClientRect and IsWindow. Differs from Win32: one window at a time (a second
 // CreateWindowExA fails), at most four classes; of the styles only WS_POPUP (a borderless SDL
 // window), WS_VISIBLE, and WS_CHILD of another program's X window (see foreign_window.cpp) mean
-// anything; extended styles are ignored. The window
-// is created hidden, as Win32 does without WS_VISIBLE, and ShowWindow invalidates it so that the
-// first paint follows. A failed CreateWindowExA sets the last error, with the reason in words
-// (the display's format, or no memory for the window image) for FormatMessageA. Depends on SDL's windows and, on X11, Xlib for the window's class name.
+// anything; extended styles are ignored. The window is created hidden, as Win32 does without
+// WS_VISIBLE, and ShowWindow invalidates it so that the first paint follows. A failed
+// CreateWindowExA sets the last error, with the reason in words (the display's format, or no
+// window image) for FormatMessageA. Depends on SDL's windows and, on X11, Xlib for the window's
+// class name.
 #include "winapi/layer.h"
 #include "winapi/winapi_sdl.h"
 
@@ -64,6 +65,39 @@ SDL_Window* DrawIntoForeignWindow(HWND parent, int x, int y, int width, int heig
     return sdlWindow;
 }
 
+// A window that could never show a picture is a failure now, not a black screen later: on a
+// display whose format the copy cannot write, or without a window image. False, with the last
+// error set, for such a window.
+bool CanShowPictures(SDL_Window* sdlWindow, int width, int height) {
+    const char* undrawable = UndrawableDisplayReason(sdlWindow);
+    if (*undrawable != '\0') {
+        FailWith(ERROR_NOT_SUPPORTED, undrawable);
+        return false;
+    }
+    if (SDL_GetWindowSurface(sdlWindow) != nullptr) return true;
+    // On X11 the image is memory of the program's or shared with the server; another driver may
+    // have no image to give at all.
+    char text[160];
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "x11") == 0) {
+        std::snprintf(text, sizeof text, "not enough memory for the %dx%d window image", width, height);
+    } else {
+        std::snprintf(text, sizeof text, "SDL's %s video driver gives the window no image to draw in", driver);
+    }
+    FailWith(ERROR_NOT_ENOUGH_MEMORY, text);
+    return false;
+}
+
+// Lets the window go: its SDL window (SDL leaves another program's window as it is), its record,
+// and what the layer watched of it.
+void ForgetWindow() {
+    const bool foreign = layer.window.foreign;
+    SDL_DestroyWindow(layer.window.sdl);
+    layer.window = WinapiWindow{};
+    layer.displayFd = -1;
+    if (foreign) ForgetForeignWindow();
+}
+
 }  // namespace
 
 HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
@@ -91,23 +125,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
             return nullptr;
         }
     }
-    // A window that could never show a picture is a failure now, not a black screen later: on a
-    // display whose format the copy cannot write, or without memory for the window image.
-    const char* undrawable = UndrawableDisplayReason(sdlWindow);
-    if (*undrawable != '\0' || SDL_GetWindowSurface(sdlWindow) == nullptr) {
-        char text[160];
-        if (*undrawable == '\0') {
-            // On X11 the image is memory of the program's or shared with the server; another
-            // driver may have no image to give at all.
-            const char* driver = SDL_GetCurrentVideoDriver();
-            if (driver == nullptr || std::strcmp(driver, "x11") == 0) {
-                std::snprintf(text, sizeof text, "not enough memory for the %dx%d window image", width, height);
-            } else {
-                std::snprintf(text, sizeof text, "SDL's %s video driver gives the window no image to draw in", driver);
-            }
-        }
-        FailWith(*undrawable != '\0' ? ERROR_NOT_SUPPORTED : ERROR_NOT_ENOUGH_MEMORY,
-                 *undrawable != '\0' ? undrawable : text);
+    if (!CanShowPictures(sdlWindow, width, height)) {
         SDL_DestroyWindow(sdlWindow);
         return nullptr;
     }
@@ -130,11 +148,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     if (window.cursor != nullptr && window.cursor->sdl != nullptr) SDL_SetCursor(window.cursor->sdl);
 
     if (SendMessageA(&window, WM_CREATE, 0, 0) == -1) {
-        window.alive = false;
-        SDL_DestroyWindow(sdlWindow);
-        window = WinapiWindow{};
-        layer.displayFd = -1;
-        if (child) ForgetForeignWindow();
+        ForgetWindow();
         return nullptr;
     }
     // A window made visible needs its first paint, as ShowWindow gives one.
@@ -150,12 +164,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (hwnd != &window || !window.alive) return FALSE;
     SendMessageA(hwnd, WM_DESTROY, 0, 0);
     KillWindowTimers(hwnd);
-    window.alive = false;
-    const bool foreign = window.foreign;
-    SDL_DestroyWindow(window.sdl);  // SDL leaves another program's window as it is
-    window = WinapiWindow{};
-    layer.displayFd = -1;
-    if (foreign) ForgetForeignWindow();
+    ForgetWindow();
     // Input for the window that was queued behind the close has nowhere to go now.
     layer.input.count = 0;
     return TRUE;
