@@ -1,6 +1,6 @@
 // bitmap_copy_bench.cpp - the row copy on its own (bitmap_copy.h), SSE2 and portable: the area
 // each frame of a 1920x1080 run changed, copied into a 32-bit window image, against a memcpy of
-// that window image's bytes. No window and no SDL: this is the copy alone, where present_bench
+// a window image of that size (present_bench's). No window and no SDL: this is the copy alone, where present_bench
 // times it inside StretchDIBits. Between copies, untimed, the copied area is read out of the
 // image as a display server would.
 #include <benchmark/benchmark.h>
@@ -67,26 +67,16 @@ void BenchCopyRows(benchmark::State& state, CopyFn copy) {
     }
 }
 
-void BenchMemcpyImage(benchmark::State& state) {
-    Image source = NewImage();
-    Image target = NewImage();
-    std::memset(source.get(), 1, kImageBytes);
-    for (auto _ : state) {
-        std::memcpy(target.get(), source.get(), kImageBytes);
-        benchmark::ClobberMemory();
-    }
-}
-
 void Register() {
     benchmark::RegisterBenchmark("CopyRow/changed-area/1920x1080", BenchCopyRows, CopyRow)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("CopyRowPortable/changed-area/1920x1080", BenchCopyRows, CopyRowPortable)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("MemcpyImage/1920x1080", BenchMemcpyImage)->Unit(benchmark::kMicrosecond);
+    // The baseline is present_bench's memcpy of a window image of this size.
     AddRatio("CopyRow (changed area) / memcpy of window image", "CopyRow/changed-area/1920x1080",
-             "MemcpyImage/1920x1080", "-");
+             "MemcpyWindowImage/1920x1080", "-");
     AddRatio("CopyRowPortable (changed area) / memcpy of window image",
-             "CopyRowPortable/changed-area/1920x1080", "MemcpyImage/1920x1080", "-");
+             "CopyRowPortable/changed-area/1920x1080", "MemcpyWindowImage/1920x1080", "-");
 }
 
 BenchRegistration registration(Register);
