@@ -65,7 +65,7 @@ void BenchStretchDIBits(benchmark::State& state, bool changedAreaOnly) {
     InvalidateRect(s.hwnd, nullptr, FALSE);
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(s.hwnd, &paint);
-    SDL_Surface* surface = SDL_GetWindowSurface(WinapiSdlWindow(s.hwnd));
+    SDL_Surface* surface = WinapiWindowImage(s.hwnd);
     std::vector<uint8_t> display(static_cast<size_t>(surface->pitch) * kHeight);
     for (auto _ : state) {
         state.PauseTiming();  // each copy shows the next frame, as in the program
@@ -96,7 +96,7 @@ void BenchStretchDIBits(benchmark::State& state, bool changedAreaOnly) {
 
 void BenchMemcpyWindowImage(benchmark::State& state) {
     PresentSetup& s = Setup();
-    SDL_Surface* surface = s.hwnd ? SDL_GetWindowSurface(WinapiSdlWindow(s.hwnd)) : nullptr;
+    SDL_Surface* surface = s.hwnd ? WinapiWindowImage(s.hwnd) : nullptr;
     const size_t bytes = surface ? static_cast<size_t>(surface->pitch) * kHeight : size_t(kWidth) * 4 * kHeight;
     std::vector<uint8_t> source(bytes, 1);
     std::vector<uint8_t> target(bytes, 0);

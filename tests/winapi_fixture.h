@@ -38,7 +38,7 @@ protected:
         return Open(className, proc, width, height, brush);
     }
 
-    SDL_Surface* Surface() { return SDL_GetWindowSurface(WinapiSdlWindow(hwnd)); }
+    SDL_Surface* Surface() { return WinapiWindowImage(hwnd); }
 
     // The window image's pixel (x, y) from the top-left, as 0x00RRGGBB.
     uint32_t ImagePixel(int x, int y) {

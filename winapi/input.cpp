@@ -61,8 +61,9 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
             PresentWholeWindow();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            window.width = event.data1;
-            window.height = event.data2;
+            // The event's size is in the compositor's points; the window image's is in pixels.
+            SDL_GetWindowSizeInPixels(window.sdl, &window.width, &window.height);
+            ResizeWindowImage();
             ForgetBlackGroups(0, window.height);
             InvalidateRect(&window, nullptr, TRUE);
             break;
@@ -84,6 +85,8 @@ void PumpInput() {
     }
     if (!layer.videoStarted) return;
     PumpForeignWindow();
+    SDL_PumpEvents();
+    CheckDisplayConnection();  // before SDL's quit request for a lost compositor looks like input
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_KEYDOWN) TranslateKey(event.key);

@@ -64,6 +64,11 @@ struct WinapiWindow {
     // when that group is known to be black. Lets the bitmap copy pass over what is black in the
     // image and in the source alike.
     std::vector<uint64_t> groupMayBeLit;
+    // The window image where SDL's window surface cannot be it (window_image.cpp): memory of the
+    // layer's, and the texture and renderer that put it on the screen. Null on X11.
+    SDL_Surface* ownImage = nullptr;
+    SDL_Texture* texture = nullptr;
+    SDL_Renderer* renderer = nullptr;
     const void* marksImage = nullptr;  // the window image the marks describe
     int marksPitch = 0;
 };
@@ -116,6 +121,8 @@ struct Layer {
     bool videoStarted = false;
     bool videoFailed = false;
     int displayFd = -1;  // the display connection, watched while GetMessageA sleeps; -1: unknown
+    void* waylandDisplay = nullptr;  // wl_display*, on Wayland: its reads follow its own protocol
+    bool needX11 = false;  // another program's X window was named: no other driver can draw in it
     // An X window of another client that the layer draws into, watched on a connection of its own.
     void* foreignDisplay = nullptr;  // Display*
     unsigned long foreignWindow = 0;
@@ -144,6 +151,17 @@ void KillWindowTimers(HWND hwnd);
 // input.cpp: moves everything SDL has for us into the input queue, and turns a close signal into
 // WM_CLOSE.
 void PumpInput();
+
+// window_image.cpp: the window image, made with the window (false, with the last error set,
+// when the window could never show a picture) and gone with it.
+bool CreateWindowImage(WinapiWindow& window);
+void DestroyWindowImage(WinapiWindow& window);
+// The window's image; ends the process when it cannot be had.
+SDL_Surface* WindowImage();
+// Makes the image follow the window's size, after the window was resized.
+void ResizeWindowImage();
+// The image's area reaches the screen.
+void PresentImageRect(const SDL_Rect& area);
 
 // paint.cpp: the window image's area r reaches the screen.
 void PresentRect(const RECT& r);
@@ -174,12 +192,29 @@ void CloseForeignConnection();
 
 // system.cpp: starts SDL's video on first use; false when there is no display to show a window.
 bool StartVideo();
-// The X connection's descriptor behind an SDL window, or -1 on another driver.
-int FindDisplayFd(SDL_Window* sdlWindow);
+// True once video runs on SDL's Wayland driver.
+bool OnWayland();
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+// The primary screen in device pixels and in the compositor's points (the same but on a scaled
+// Wayland output); false without a display.
+bool ScreenSizes(ScreenSize& pixels, ScreenSize& points);
 // Names the X window's class, so that the window can be found by it.
 void SetXWindowClass(SDL_Window* sdlWindow, const char* className);
 // Reads away the bytes the signal handler wrote.
 void DrainSignalPipe();
+// display_connection.cpp: the display connection behind an SDL window, watched while the loop
+// sleeps. Returns its descriptor, or -1 on a driver without one.
+int FindDisplayFd(SDL_Window* sdlWindow);
+// Readies the connection for a sleep on its descriptor; false when events came in already and
+// the loop must take them before it may sleep.
+bool BeginDisplayWait();
+// Ends that sleep: reads what arrived when `readable`, or gives up the turn to read.
+void EndDisplayWait(bool readable);
+// Ends the process with one line when the display connection has failed.
+void CheckDisplayConnection();
 // Sets the last error, with the words FormatMessageA is to give for it.
 void FailWith(DWORD error, const char* text);
 // Why an SDL window cannot be drawn on, or "" when it can: the display's format must be one the

@@ -6,7 +6,8 @@
 //
 // Differs from Win32: the filters of GetMessageA are ignored (the host passes none); timers
 // keep to the millisecond (no scheduler tick) and have no callbacks; TranslateMessage makes no
-// character messages. Depends on SDL only through input.cpp and paint.cpp; sleeps in poll(2).
+// character messages. Depends on SDL only through input.cpp and paint.cpp; sleeps in poll(2), on the display
+// connection as display_connection.cpp readies it.
 #include "winapi/layer.h"
 #include "winapi/winapi_sdl.h"
 
@@ -98,8 +99,11 @@ void WaitForMessages(uint64_t now) {
         if (timeoutMs >= 0) SDL_Delay(static_cast<Uint32>(timeoutMs));
         return;
     }
+    if (displayAt >= 0 && !BeginDisplayWait()) return;  // input is in already
     const int ready = poll(fds, count, timeoutMs);
-    if (ready > 0 && displayAt >= 0 && (fds[displayAt].revents & (POLLHUP | POLLERR)) != 0) {
+    const short displayEvents = ready > 0 && displayAt >= 0 ? fds[displayAt].revents : 0;
+    if (displayAt >= 0) EndDisplayWait((displayEvents & (POLLIN | POLLHUP | POLLERR)) != 0);
+    if ((displayEvents & (POLLHUP | POLLERR)) != 0) {
         // The display is gone: SDL will not notice until its next request fails.
         layer.displayFd = -1;
     }

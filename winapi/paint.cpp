@@ -1,14 +1,14 @@
 // paint.cpp - invalidation, the paint context and StretchDIBits into the window image.
 //
 // Provides InvalidateRect, BeginPaint, EndPaint and StretchDIBits, and the default background
-// erase. A paint's drawing lands in SDL's window surface (the window image), clipped to the
+// erase. A paint's drawing lands in the window image (window_image.cpp), clipped to the
 // invalid area as Win32 clips a paint DC; EndPaint presents only what the drawing changed.
 //
 // Differs from Win32: the invalid area is kept as one rectangle (its bounding box); there is one
 // paint DC, good only between BeginPaint and EndPaint; StretchDIBits takes only what the host
 // uses, an unscaled copy of a bottom-up 24-bit BI_RGB bitmap with DIB_RGB_COLORS and SRCCOPY, and
-// returns 0 for every other form rather than draw something else. Depends on SDL's window
-// surface and on bitmap_copy.h for the common 32-bit image format.
+// returns 0 for every other form rather than draw something else. Depends on the window
+// image and on bitmap_copy.h for the common 32-bit image format.
 #include "winapi/layer.h"
 #include "winapi/bitmap_copy.h"
 #include "winapi/winapi_sdl.h"
@@ -17,14 +17,6 @@
 #include <cstring>
 
 namespace {
-
-// The window image. Creating the window made sure there is one; one that cannot be had again
-// (after the display resized the window) leaves nothing to show on.
-SDL_Surface* WindowImage() {
-    SDL_Surface* surface = SDL_GetWindowSurface(layer.window.sdl);
-    if (surface == nullptr) LoseDisplay("the window image");
-    return surface;
-}
 
 // Sizes the group marks to the window image; they start over whenever the image is a new one.
 void ReadyGroupMarks(const SDL_Surface* surface) {
@@ -64,8 +56,7 @@ bool ClipRect(RECT& r, const RECT& bounds) {
 void PresentRect(const RECT& r) {
     if (!layer.window.alive || r.left >= r.right || r.top >= r.bottom) return;
     const SDL_Rect area = {r.left, r.top, r.right - r.left, r.bottom - r.top};
-    WindowImage();
-    SDL_UpdateWindowSurfaceRects(layer.window.sdl, &area, 1);
+    PresentImageRect(area);
 }
 
 void PresentWholeWindow() { PresentRect(RECT{0, 0, layer.window.width, layer.window.height}); }

@@ -41,9 +41,11 @@ bool X11Info(SDL_Window* sdlWindow, SDL_SysWMinfo& info) {
     return SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11;
 }
 
-// The drivers to try when the user named none: those whose display the environment names, in
-// SDL's own order. Trying the others only lets them complain on stderr (the Wayland client
-// library does, without XDG_RUNTIME_DIR) before the program says the one line it should.
+// The drivers to try when the user named none: those whose display the environment names,
+// Wayland first, where a desktop offers both (X11 there is a compatibility server that enlarges
+// the picture on scaled outputs). Trying the others only lets them complain on stderr (the
+// Wayland client library does, without XDG_RUNTIME_DIR) before the program says the one line it
+// should. Another program's window is an X window: only X11 can draw in it.
 const char* ReachableDrivers() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -52,9 +54,9 @@ const char* ReachableDrivers() {
     // A relative WAYLAND_DISPLAY names a socket in XDG_RUNTIME_DIR.
     const bool haveWayland = wayland != nullptr && *wayland != '\0' &&
                              (wayland[0] == '/' || (runtimeDir != nullptr && *runtimeDir != '\0'));
-    if (haveX11 && haveWayland) return "x11,wayland";
+    if (haveX11 && (haveWayland && !layer.needX11)) return "wayland,x11";
     if (haveX11) return "x11";
-    if (haveWayland) return "wayland";
+    if (haveWayland && !layer.needX11) return "wayland";
     return nullptr;
 }
 
@@ -81,7 +83,9 @@ bool StartVideo() {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are ours
-    // Without this SDL draws the window surface through software OpenGL at many times the CPU.
+    // Without this SDL draws X11's window surface through software OpenGL at many times the CPU.
+    // Wayland has no window surface of its own; the layer draws there through a renderer it
+    // makes itself (window_image.cpp).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -101,11 +105,6 @@ bool StartVideo() {
     if (std::strcmp(driver, "x11") == 0) XSetIOErrorHandler(OnDisplayLost);
     layer.videoStarted = true;
     return true;
-}
-
-int FindDisplayFd(SDL_Window* sdlWindow) {
-    SDL_SysWMinfo info;
-    return X11Info(sdlWindow, info) ? XConnectionNumber(info.info.x11.display) : -1;
 }
 
 const char* UndrawableDisplayReason(SDL_Window* sdlWindow) {
@@ -151,11 +150,31 @@ void SetXWindowClass(SDL_Window* sdlWindow, const char* className) {
 // System calls
 // =============================================================================================
 
+bool OnWayland() {
+    const char* driver = layer.videoStarted ? SDL_GetCurrentVideoDriver() : nullptr;
+    return driver != nullptr && std::strcmp(driver, "wayland") == 0;
+}
+
+bool ScreenSizes(ScreenSize& pixels, ScreenSize& points) {
+    if (!StartVideo()) return false;
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) return false;
+    points = ScreenSize{desktop.w, desktop.h};
+    pixels = points;
+    // SDL's Wayland desktop mode is the output's size in the compositor's points; the output's own
+    // mode, in device pixels, is the display's first (the others are modes SDL emulates by scaling).
+    SDL_DisplayMode native;
+    if (OnWayland() && SDL_GetDisplayMode(0, 0, &native) == 0 && native.w >= desktop.w && native.h >= desktop.h) {
+        pixels = ScreenSize{native.w, native.h};
+    }
+    return true;
+}
+
+// The screen in device pixels, as Windows gives it to a program that declares itself DPI-aware.
 int GetSystemMetrics(int index) {
-    if ((index != SM_CXSCREEN && index != SM_CYSCREEN) || !StartVideo()) return 0;
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
-    return index == SM_CXSCREEN ? mode.w : mode.h;
+    ScreenSize pixels, points;
+    if ((index != SM_CXSCREEN && index != SM_CYSCREEN) || !ScreenSizes(pixels, points)) return 0;
+    return index == SM_CXSCREEN ? pixels.width : pixels.height;
 }
 
 HMODULE GetModuleHandleA(LPCSTR moduleName) { return moduleName == nullptr ? &layer.moduleInstance : nullptr; }
@@ -287,6 +306,7 @@ void WinapiResetLayer() {
     layer.quitPending = false;
     layer.quitCode = 0;
     layer.displayFd = -1;
+    layer.waylandDisplay = nullptr;
     ForgetForeignWindow();
     layer.closeSignalled = 0;
     layer.lastError = ERROR_SUCCESS;

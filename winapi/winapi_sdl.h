@@ -16,6 +16,9 @@ void WinapiShutdown();
 // The SDL window of a live HWND, or null.
 SDL_Window* WinapiSdlWindow(HWND hwnd);
 
+// The window image of a live HWND, what its paints draw in, or null.
+SDL_Surface* WinapiWindowImage(HWND hwnd);
+
 // The interval in milliseconds of a live timer (after the minimum is applied), or 0 if there is
 // no such timer: lets tests see what SetTimer and KillTimer left behind.
 UINT WinapiTimerInterval(HWND hwnd, UINT_PTR id);

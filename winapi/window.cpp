@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -65,36 +66,36 @@ SDL_Window* DrawIntoForeignWindow(HWND parent, int x, int y, int width, int heig
     return sdlWindow;
 }
 
-// A window that could never show a picture is a failure now, not a black screen later: on a
-// display whose format the copy cannot write, or without a window image. False, with the last
-// error set, for such a window.
-bool CanShowPictures(SDL_Window* sdlWindow, int width, int height) {
-    const char* undrawable = UndrawableDisplayReason(sdlWindow);
-    if (*undrawable != '\0') {
-        FailWith(ERROR_NOT_SUPPORTED, undrawable);
-        return false;
+// On Wayland a window is sized in the compositor's points and cannot place itself: a popup that
+// covers the screen asks for full screen, and declares itself high-DPI so that its pixels are
+// the output's.
+SDL_Window* CreateSdlWindow(LPCSTR windowName, DWORD style, int x, int y, int width, int height) {
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if ((style & WS_POPUP) != 0) flags |= SDL_WINDOW_BORDERLESS;
+    ScreenSize pixels, points;
+    if (OnWayland() && ScreenSizes(pixels, points)) {
+        flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+        if ((style & WS_POPUP) != 0 && x <= 0 && y <= 0 && x + width >= pixels.width && y + height >= pixels.height) {
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        }
+        width = static_cast<int>(int64_t(width) * points.width / pixels.width);
+        height = static_cast<int>(int64_t(height) * points.height / pixels.height);
     }
-    if (SDL_GetWindowSurface(sdlWindow) != nullptr) return true;
-    // On X11 the image is memory of the program's or shared with the server; another driver may
-    // have no image to give at all.
-    char text[160];
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "x11") == 0) {
-        std::snprintf(text, sizeof text, "not enough memory for the %dx%d window image", width, height);
-    } else {
-        std::snprintf(text, sizeof text, "SDL's %s video driver gives the window no image to draw in", driver);
-    }
-    FailWith(ERROR_NOT_ENOUGH_MEMORY, text);
-    return false;
+    SDL_Window* sdlWindow = SDL_CreateWindow(windowName ? windowName : "", x, y, width > 0 ? width : 1,
+                                             height > 0 ? height : 1, flags);
+    if (sdlWindow == nullptr) FailWith(ERROR_NOT_ENOUGH_MEMORY, SDL_GetError());
+    return sdlWindow;
 }
 
 // Lets the window go: its SDL window (SDL leaves another program's window as it is), its record,
 // and what the layer watched of it.
 void ForgetWindow() {
     const bool foreign = layer.window.foreign;
+    DestroyWindowImage(layer.window);
     SDL_DestroyWindow(layer.window.sdl);
     layer.window = WinapiWindow{};
     layer.displayFd = -1;
+    layer.waylandDisplay = nullptr;
     if (foreign) ForgetForeignWindow();
 }
 
@@ -111,24 +112,11 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
         FailWith(ERROR_NOT_SUPPORTED, "the layer makes one top-level window, or a child of another program's window");
         return nullptr;
     }
+    if (child) layer.needX11 = true;
     if (!StartVideo()) return nullptr;
-    SDL_Window* sdlWindow = nullptr;
-    if (child) {
-        sdlWindow = DrawIntoForeignWindow(parent, x, y, width, height);
-        if (sdlWindow == nullptr) return nullptr;
-    } else {
-        Uint32 flags = SDL_WINDOW_HIDDEN;
-        if ((style & WS_POPUP) != 0) flags |= SDL_WINDOW_BORDERLESS;
-        sdlWindow = SDL_CreateWindow(windowName ? windowName : "", x, y, width, height, flags);
-        if (sdlWindow == nullptr) {
-            FailWith(ERROR_NOT_ENOUGH_MEMORY, SDL_GetError());
-            return nullptr;
-        }
-    }
-    if (!CanShowPictures(sdlWindow, width, height)) {
-        SDL_DestroyWindow(sdlWindow);
-        return nullptr;
-    }
+    SDL_Window* sdlWindow = child ? DrawIntoForeignWindow(parent, x, y, width, height)
+                                  : CreateSdlWindow(windowName, style, x, y, width, height);
+    if (sdlWindow == nullptr) return nullptr;
 
     window = WinapiWindow{};
     window.sdl = sdlWindow;
@@ -139,6 +127,13 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     window.height = height;
     window.alive = true;
     window.foreign = child;
+    if (!CreateWindowImage(window)) {
+        const DWORD error = GetLastError();
+        const std::string reason = layer.lastErrorText;
+        ForgetWindow();
+        FailWith(error, reason.c_str());
+        return nullptr;
+    }
     layer.displayFd = FindDisplayFd(sdlWindow);
     if (child) {
         WatchForeignWindow(parent, width, height);
@@ -203,7 +198,9 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
         return TRUE;
     }
     int width = 0, height = 0;
-    if (!IsForeignWindow(hwnd) || !StartVideo() || !ForeignWindowSize(hwnd, width, height)) return FALSE;
+    if (!IsForeignWindow(hwnd)) return FALSE;
+    layer.needX11 = true;
+    if (!StartVideo() || !ForeignWindowSize(hwnd, width, height)) return FALSE;
     *rect = RECT{0, 0, width, height};
     return TRUE;
 }

@@ -1,0 +1,160 @@
+// The real pavo program on Wayland, in a private headless compositor: what it shows at the
+// output's real pixels, its keys, how it ends, and which display it picks when it has two.
+//
+// Screenshots cover the whole output in device pixels and are compared byte for byte with frames
+// the core composes at that size, so a picture the compositor enlarged, or one that leaves part
+// of the output uncovered, matches no frame.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <memory>
+#include <thread>
+
+#include "tests/e2e/program_fixture.h"
+#include "tests/e2e/wayland_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct OutputCase {
+    int width;   // device pixels
+    int height;
+    int scale;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.width << "x" << c.height << " at scale " << c.scale; }
+
+std::string OutputCaseName(const testing::TestParamInfo<OutputCase>& param) {
+    return std::to_string(param.param.width) + "x" + std::to_string(param.param.height) + "_scale" +
+           std::to_string(param.param.scale);
+}
+
+class PavoOnWayland : public testing::Test {
+protected:
+    // Starts the compositor and pavo on it; `extraEnv` goes to pavo's environment.
+    void StartAt(const OutputCase& output, const std::vector<std::string>& extraEnv = {}) {
+        ASSERT_TRUE(StartCompositor(compositor, output.width, output.height, output.scale))
+            << "cannot start sway headless: " << ReadErrors(compositor.process);
+        std::vector<std::string> env = CompositorEnv(compositor);
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        program = Spawn({PAVO_PATH}, env, {"SDL_VIDEODRIVER", "DISPLAY"});
+        ASSERT_GT(program.pid, 0);
+        matcher = std::make_unique<FrameMatcher>(output.width, output.height);
+        const auto deadline = Clock::now() + 20s;
+        while (!FindView(compositor, program.pid, view) && Clock::now() < deadline) {
+            ASSERT_EQ(WaitForExit(program, 0ms), -1) << "pavo ended: " << ReadErrors(program);
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_TRUE(view.width > 0) << "pavo's window did not appear; stderr: " << ReadErrors(program);
+        std::this_thread::sleep_for(300ms);
+    }
+
+    void TearDown() override {
+        Stop(program);
+        std::remove(program.errorsPath.c_str());
+        StopCompositor(compositor);
+    }
+
+    int FrameNow() {
+        const int frame = matcher->Find(Screenshot(compositor));
+        EXPECT_NE(frame, 0) << "the output shows no frame the core composes at its size";
+        return frame;
+    }
+
+    double FrameRate(std::chrono::milliseconds span) {
+        const int first = FrameNow();
+        const Clock::time_point start = Clock::now();
+        std::this_thread::sleep_for(span);
+        const int last = FrameNow();
+        return (last - first) / std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+    void Keys(const std::vector<std::string>& keys) { ASSERT_TRUE(SendKeys(compositor, keys)); }
+
+    Compositor compositor;
+    Child program;
+    CompositorView view;
+    std::unique_ptr<FrameMatcher> matcher;
+};
+
+class PavoOnWaylandOutput : public PavoOnWayland, public testing::WithParamInterface<OutputCase> {};
+
+TEST_P(PavoOnWaylandOutput, CoversTheOutputAtItsPixelsPausesSlowsAndEndsOnEscape) {
+    const OutputCase output = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartAt(output));
+    EXPECT_TRUE(view.fullscreen);
+    EXPECT_EQ(view.x, 0);
+    EXPECT_EQ(view.y, 0);
+    EXPECT_EQ(view.width, output.width / output.scale);  // the compositor's points
+    EXPECT_EQ(view.height, output.height / output.scale);
+
+    const double startRate = FrameRate(2s);
+    EXPECT_GT(startRate, 35.0);
+    EXPECT_LT(startRate, 60.0);
+
+    Keys({"Pause"});
+    std::this_thread::sleep_for(300ms);
+    const std::vector<uint8_t> paused = Screenshot(compositor);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(Screenshot(compositor) == paused) << "the picture moved while paused";
+    Keys({"Pause"});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(Screenshot(compositor) == paused) << "a second Pause did not resume";
+
+    Keys(std::vector<std::string>(20, "Next"));  // 20 ms -> 40 ms between frames
+    std::this_thread::sleep_for(200ms);
+    const double slowRate = FrameRate(2s);
+    EXPECT_GT(slowRate, startRate * 0.35);
+    EXPECT_LT(slowRate, startRate * 0.65);
+    std::printf("frame rates: %.1f/s at start, %.1f/s after 20 Page Down\n", startRate, slowRate);
+
+    Keys({"Escape"});
+    EXPECT_EQ(WaitForExit(program, 2s), 0);
+    EXPECT_EQ(ReadErrors(program), "");
+}
+
+TEST_P(PavoOnWaylandOutput, TerminationSignalEndsWithStatus0) {
+    ASSERT_NO_FATAL_FAILURE(StartAt(GetParam()));
+    kill(program.pid, SIGTERM);
+    EXPECT_EQ(WaitForExit(program, 2s), 0);
+}
+
+// The compositor dies under the program, while it sleeps paused and while it animates.
+TEST_P(PavoOnWaylandOutput, CompositorGoingAwayEndsWithStatus1AndOneLine) {
+    for (bool paused : {true, false}) {
+        ASSERT_NO_FATAL_FAILURE(StartAt(GetParam()));
+        if (paused) Keys({"Pause"});
+        std::this_thread::sleep_for(300ms);
+        kill(compositor.process.pid, SIGKILL);
+        EXPECT_EQ(WaitForExit(program, 2s), 1) << (paused ? "paused" : "animating");
+        EXPECT_EQ(ReadErrors(program), "pavo: lost the connection to the compositor\n");
+        TearDown();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, PavoOnWaylandOutput,
+                         testing::Values(OutputCase{1280, 720, 1}, OutputCase{2560, 1440, 2}), OutputCaseName);
+
+// With both a Wayland and an X display, pavo shows itself on Wayland; SDL_VIDEODRIVER=x11 still
+// takes it to X.
+TEST_F(PavoOnWayland, PrefersWaylandToXAndTakesTheDriverAsked) {
+    XServer server;
+    ASSERT_TRUE(StartXServer(server, 800, 600));
+    ASSERT_NO_FATAL_FAILURE(StartAt(OutputCase{1280, 720, 1}, {"DISPLAY=" + server.display}));
+    EXPECT_NE(FrameNow(), 0);
+    EXPECT_EQ(WaitForWindow(server, "PavoClass", 0ms), 0u) << "a window on X as well";
+    Stop(program);
+
+    std::vector<std::string> env = CompositorEnv(compositor);
+    env.insert(env.end(), {"DBUS_SESSION_BUS_ADDRESS=disabled:", "DISPLAY=" + server.display, "SDL_VIDEODRIVER=x11"});
+    program = Spawn({PAVO_PATH}, env);
+    EXPECT_NE(WaitForWindow(server, "PavoClass", 20s), 0u) << "no window on X; stderr: " << ReadErrors(program);
+    EXPECT_FALSE(FindView(compositor, program.pid, view)) << "a window on Wayland as well";
+    Stop(program);
+    StopXServer(server);
+}
+
+}  // namespace

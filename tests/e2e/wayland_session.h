@@ -1,0 +1,54 @@
+// wayland_session.h - end-to-end plumbing for Wayland: a private headless compositor (sway, on
+// wlroots' headless backend with its pixman renderer), and what the tests read from it and send
+// to it: screenshots (grim), keys (wtype, through the virtual-keyboard protocol) and the window
+// tree (swaymsg).
+//
+// sway refuses to run as root; as root the compositor runs as nobody, in a runtime folder of its
+// own that root's clients can still reach. Error convention as in x_session.h: set-up functions
+// return false and the caller turns that into a test failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/x_session.h"
+
+struct Compositor {
+    Child process;
+    std::string runtimeDir;  // XDG_RUNTIME_DIR for its clients
+    std::string socket;      // WAYLAND_DISPLAY
+    std::string ipcSocket;   // SWAYSOCK
+    int width = 0;           // the output, in device pixels
+    int height = 0;
+    int scale = 1;
+};
+
+// Starts sway with one headless output of width x height device pixels at the given scale.
+bool StartCompositor(Compositor& compositor, int width, int height, int scale);
+void StopCompositor(Compositor& compositor);
+
+// What a client of this compositor needs in its environment.
+std::vector<std::string> CompositorEnv(const Compositor& compositor);
+
+// The whole output in the frame buffer's layout (24-bit blue-green-red, rows bottom-up, padded
+// to four bytes); empty when grim fails.
+std::vector<uint8_t> Screenshot(Compositor& compositor);
+
+// Presses and releases each key (xkb key names: "Pause", "Next", "Escape") on a new virtual
+// keyboard, after giving the focused window time to take the keyboard; false when wtype fails.
+bool SendKeys(Compositor& compositor, const std::vector<std::string>& keys);
+
+// Where the compositor shows the window of process `pid`: its rectangle in the compositor's
+// points and whether it is full screen. False when it has no such window.
+struct CompositorView {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool fullscreen = false;
+};
+bool FindView(Compositor& compositor, int pid, CompositorView& view);
+
+// Runs argv to completion with `extraEnv` added and returns what it wrote on stdout.
+std::string RunForOutput(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv);
