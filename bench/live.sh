@@ -1,39 +1,83 @@
 #!/usr/bin/env bash
 # live.sh [PAVO] - what the running program costs, measured from outside with public tools.
 #
-# Starts its own Xvfb (LIVE_SIZE, 1920x1080 unless set; 24-bit), runs pavo in it and prints:
+# Starts its own display server and runs pavo in it: Xvfb (LIVE_DISPLAY=x11, the default;
+# 24-bit), or sway headless (LIVE_DISPLAY=wayland, at LIVE_SCALE, 1 unless set; run as nobody
+# when this runs as root, since sway refuses root). The screen is LIVE_SIZE device pixels,
+# 1920x1080 unless set. It prints:
 #   - the time from starting the process to its window being on screen
 #   - CPU used per second of wall time while animating and while paused (/proc/PID/schedstat,
-#     which counts nanoseconds), by pavo and by the X server serving it, and the wake-ups of
-#     each while paused (context switches): what a user pays is the two together
+#     which counts nanoseconds), by pavo and by the display server serving it, and the wake-ups
+#     of each while paused (context switches): what a user pays is the two together
 #   - resident memory after start and at the end, against the frame buffer's size
 #   - heap allocations made while animating, under valgrind (when installed): 0 means nothing
 #     is allocated per frame
-# It needs Xvfb and xdotool; run it on an otherwise quiet machine.
+# It needs Xvfb and xdotool, or sway, swaymsg, jq and wtype; run it on an otherwise quiet machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 PAVO=${1:-build/release/pavo}
 SIZE=${LIVE_SIZE:-1920x1080}
 WIDTH=${SIZE%x*}
 HEIGHT=${SIZE#*x}
+KIND=${LIVE_DISPLAY:-x11}
+SCALE=${LIVE_SCALE:-1}
 SECONDS_EACH=${LIVE_SECONDS:-10}
 export DBUS_SESSION_BUS_ADDRESS=disabled:
 unset SDL_VIDEODRIVER
 
 [ -x "$PAVO" ] || { echo "live.sh: no program at $PAVO (build it first)" >&2; exit 2; }
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 ${WIDTH}x${HEIGHT}x24 -nolisten tcp -noreset 2>/dev/null)
-XVFB_PID=$!
-read -r DISPLAY_NUMBER <&3
-# The X server itself, whose CPU is counted too (bash may have run it in a subshell of its own).
-[ "$(cat /proc/"$XVFB_PID"/comm 2>/dev/null)" = Xvfb ] || XVFB_PID=$(pgrep -P "$XVFB_PID" -x Xvfb)
-export DISPLAY=":$DISPLAY_NUMBER"
 PAVO_PID=
+SERVER_PID=
+RUNTIME_DIR=
 cleanup() {
   [ -n "$PAVO_PID" ] && kill "$PAVO_PID" 2>/dev/null || true
-  kill "$XVFB_PID" 2>/dev/null || true
+  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null || true
+  [ -n "$RUNTIME_DIR" ] && rm -rf "$RUNTIME_DIR"
 }
 trap cleanup EXIT
+
+case "$KIND" in
+  x11)
+    exec 3< <(Xvfb -displayfd 1 -screen 0 ${WIDTH}x${HEIGHT}x24 -nolisten tcp -noreset 2>/dev/null)
+    SERVER_PID=$!
+    read -r DISPLAY_NUMBER <&3
+    # The X server itself, whose CPU is counted too (bash may have run it in a subshell).
+    [ "$(cat /proc/"$SERVER_PID"/comm 2>/dev/null)" = Xvfb ] || SERVER_PID=$(pgrep -P "$SERVER_PID" -x Xvfb)
+    export DISPLAY=":$DISPLAY_NUMBER"
+    unset WAYLAND_DISPLAY
+    SERVER_NAME="X server"
+    press() { xdotool key "$@"; }
+    # (xdotool's own --sync waits half a second between looks: poll instead.)
+    window_shown() { xdotool search --onlyvisible --class PavoClass >/dev/null 2>&1; }
+    ;;
+  wayland)
+    RUNTIME_DIR=$(mktemp -d /tmp/pavo-live-XXXXXX)
+    printf 'xwayland disable\ndefault_border none\noutput HEADLESS-1 mode %s position 0 0 scale %s\n' \
+      "$SIZE" "$SCALE" > "$RUNTIME_DIR/config"
+    as_user=()
+    if [ "$(id -u)" = 0 ]; then
+      chown 65534:65534 "$RUNTIME_DIR"
+      as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    fi
+    "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$RUNTIME_DIR" XDG_RUNTIME_DIR="$RUNTIME_DIR" \
+      WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+      sway -c "$RUNTIME_DIR/config" >/dev/null 2>&1 &
+    SERVER_PID=$!
+    export XDG_RUNTIME_DIR="$RUNTIME_DIR"
+    until SWAYSOCK=$(ls "$RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null) && [ -S "$RUNTIME_DIR/wayland-1" ]; do
+      sleep 0.05
+    done
+    export SWAYSOCK WAYLAND_DISPLAY=wayland-1
+    until [ "$(swaymsg -r -t get_outputs | jq -r '.[0].current_mode.width')" = "$WIDTH" ]; do sleep 0.05; done
+    unset DISPLAY
+    SERVER_NAME="compositor"
+    # A new virtual keyboard reaches the window only once the window has been told of it.
+    press() { local args=(); for k in "$@"; do args+=(-k "$k"); done; wtype -s 400 "${args[@]}"; }
+    window_shown() { swaymsg -r -t get_tree | jq -e ".. | objects | select(.pid? == $PAVO_PID)" >/dev/null; }
+    ;;
+  *) echo "live.sh: LIVE_DISPLAY is x11 or wayland, not '$KIND'" >&2; exit 2 ;;
+esac
 
 now_ns() { date +%s%N; }
 cpu_ns() {  # CPU time of every thread of the process, in nanoseconds
@@ -47,8 +91,7 @@ rss_kib() { awk '/^VmRSS/ {print $2}' /proc/"$1"/status; }
 # Start-up: from launching the process to its window being mapped (first frame painted).
 start=$(now_ns)
 "$PAVO" & PAVO_PID=$!
-# (xdotool's own --sync waits half a second between looks: poll instead.)
-until xdotool search --onlyvisible --class PavoClass >/dev/null 2>&1; do :; done
+until window_shown; do :; done
 shown=$(now_ns)
 echo "first frame on screen: $(( (shown - start) / 1000000 )) ms after start"
 sleep 1
@@ -56,31 +99,31 @@ rss_start=$(rss_kib "$PAVO_PID")
 
 measure() {  # CPU % of one core and wake-ups per second over SECONDS_EACH: pavo, the server, both
   local c0 s0 x0 y0 t0 c1 s1 x1 y1 t1
-  c0=$(cpu_ns "$PAVO_PID"); s0=$(switches "$PAVO_PID"); x0=$(cpu_ns "$XVFB_PID"); y0=$(switches "$XVFB_PID")
+  c0=$(cpu_ns "$PAVO_PID"); s0=$(switches "$PAVO_PID"); x0=$(cpu_ns "$SERVER_PID"); y0=$(switches "$SERVER_PID")
   t0=$(now_ns)
   sleep "$SECONDS_EACH"
-  c1=$(cpu_ns "$PAVO_PID"); s1=$(switches "$PAVO_PID"); x1=$(cpu_ns "$XVFB_PID"); y1=$(switches "$XVFB_PID")
+  c1=$(cpu_ns "$PAVO_PID"); s1=$(switches "$PAVO_PID"); x1=$(cpu_ns "$SERVER_PID"); y1=$(switches "$SERVER_PID")
   t1=$(now_ns)
   awk -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v t=$((t1 - t0)) -v s=$((s1 - s0)) -v y=$((y1 - y0)) \
-    'BEGIN {printf "pavo %.3f %%, X server %.3f %%, together %.3f %% of one core; %.1f and %.1f wake-ups/s",
-            100 * c / t, 100 * x / t, 100 * (c + x) / t, s / (t / 1e9), y / (t / 1e9)}'
+    -v server="$SERVER_NAME" 'BEGIN {printf "pavo %.3f %%, %s %.3f %%, together %.3f %% of one core; %.1f and %.1f wake-ups/s",
+            100 * c / t, server, 100 * x / t, 100 * (c + x) / t, s / (t / 1e9), y / (t / 1e9)}'
 }
 
-echo "animating at ${WIDTH}x${HEIGHT}: $(measure)"
-xdotool key Pause
+echo "animating at ${WIDTH}x${HEIGHT} on $KIND (scale $SCALE): $(measure)"
+press Pause
 sleep 0.5
 echo "paused:                   $(measure)"
-xdotool key Pause
+press Pause
 sleep "$SECONDS_EACH"
 rss_end=$(rss_kib "$PAVO_PID")
 frame_kib=$(( (WIDTH * 3 + 3) / 4 * 4 * HEIGHT / 1024 ))
 echo "resident memory: $rss_start KiB after start, $rss_end KiB after $((3 * SECONDS_EACH)) s" \
      "(frame buffer $frame_kib KiB, limit $((frame_kib + 24 * 1024)) KiB)"
-xdotool key Escape
+press Escape
 wait "$PAVO_PID" && echo "exit status 0" || echo "exit status $?"
 PAVO_PID=
 
-if command -v valgrind >/dev/null; then
+if [ "$KIND" = x11 ] && command -v valgrind >/dev/null; then
   # Heap allocations while animating: the counts of a short and a long run under valgrind differ
   # only by what the extra seconds of frames allocated.
   allocs_for() {

@@ -2,7 +2,7 @@
 //
 // On X11 the loop sleeps on the connection's descriptor and SDL reads from it when pumped. The
 // Wayland client library asks more of a program that sleeps on its descriptor: events a
-// library call (SDL's renderer, for one) has already read sit in the queue where poll cannot see
+// library call (a roundtrip, for one) has already read sit in the queue where poll cannot see
 // them, so a read must be prepared before the sleep, and either done or given up after it. And
 // where Xlib reports a lost connection through its error handler, a lost compositor shows only as
 // the connection's error, which SDL turns into a quit request; the layer checks it instead and

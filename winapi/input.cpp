@@ -87,6 +87,7 @@ void PumpInput() {
     PumpForeignWindow();
     SDL_PumpEvents();
     CheckDisplayConnection();  // before SDL's quit request for a lost compositor looks like input
+    PumpWaylandImage();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_KEYDOWN) TranslateKey(event.key);

@@ -65,10 +65,9 @@ struct WinapiWindow {
     // image and in the source alike.
     std::vector<uint64_t> groupMayBeLit;
     // The window image where SDL's window surface cannot be it (window_image.cpp): memory of the
-    // layer's, and the texture and renderer that put it on the screen. Null on X11.
+    // layer's, and the Wayland buffers that show it (wayland_image.cpp). Null on X11.
     SDL_Surface* ownImage = nullptr;
-    SDL_Texture* texture = nullptr;
-    SDL_Renderer* renderer = nullptr;
+    void* wayland = nullptr;
     const void* marksImage = nullptr;  // the window image the marks describe
     int marksPitch = 0;
 };
@@ -162,6 +161,14 @@ SDL_Surface* WindowImage();
 void ResizeWindowImage();
 // The image's area reaches the screen.
 void PresentImageRect(const SDL_Rect& area);
+
+// wayland_image.cpp: shows the window's own image on Wayland. Open is false, with the last error
+// set, when the compositor cannot take the image's buffers.
+bool OpenWaylandImage(WinapiWindow& window);
+void CloseWaylandImage(WinapiWindow& window);
+void PresentWaylandImage(const RECT& changed);
+// Takes the compositor's buffer releases, and shows what waited for one.
+void PumpWaylandImage();
 
 // paint.cpp: the window image's area r reaches the screen.
 void PresentRect(const RECT& r);

@@ -84,8 +84,8 @@ bool StartVideo() {
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are ours
     // Without this SDL draws X11's window surface through software OpenGL at many times the CPU.
-    // Wayland has no window surface of its own; the layer draws there through a renderer it
-    // makes itself (window_image.cpp).
+    // Wayland has no window surface of its own; the layer shows its own image there
+    // (wayland_image.cpp).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

@@ -2,13 +2,11 @@
 // changed part of it reaches the screen.
 //
 // On X11 the image is SDL's window surface, shared with the X server, and a changed rectangle is
-// one SDL_UpdateWindowSurfaceRects. SDL 2's Wayland driver has no window surface of its own: it
-// makes one through a renderer, sized in the compositor's points, so that a scaled output
-// enlarges it. There the image is memory of the layer's at the window's size in device pixels,
-// and a change is copied into a streaming texture of the same size that SDL's renderer draws one
-// texel to one pixel, on a window that declares itself high-DPI so the compositor leaves it
-// alone. Either way the image keeps what was drawn in it, as the bitmap copy's black marks need.
-// Depends on SDL's window surface, renderer and textures.
+// one SDL_UpdateWindowSurfaceRects. SDL 2's Wayland driver has no window surface of its own
+// (it would draw one through OpenGL, in the compositor's points); there the image is memory of
+// the layer's at the window's size in device pixels, shown through wayland_image.cpp. Either way
+// the image keeps what was drawn in it, as the bitmap copy's black marks need. Depends on SDL's
+// window surface.
 #include "winapi/layer.h"
 #include "winapi/winapi_sdl.h"
 
@@ -17,42 +15,23 @@
 
 namespace {
 
-// The layer's own image and the texture that shows it, at the window's size.
+// The layer's own image, at the window's size, and the buffers that show it.
 bool CreateOwnImage(WinapiWindow& window) {
     window.ownImage = SDL_CreateRGBSurfaceWithFormat(0, window.width, window.height, 32, SDL_PIXELFORMAT_RGB888);
-    if (window.ownImage != nullptr) {
-        window.texture = SDL_CreateTexture(window.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                           window.width, window.height);
+    if (window.ownImage == nullptr) {
+        char text[160];
+        std::snprintf(text, sizeof text, "not enough memory for the %dx%d window image", window.width, window.height);
+        FailWith(ERROR_NOT_ENOUGH_MEMORY, text);
+        return false;
     }
-    if (window.texture != nullptr) {
-        SDL_SetTextureScaleMode(window.texture, SDL_ScaleModeNearest);
-        SDL_FillRect(window.ownImage, nullptr, 0);
-        return true;
-    }
-    char text[160];
-    std::snprintf(text, sizeof text, "not enough memory for the %dx%d window image", window.width, window.height);
-    FailWith(ERROR_NOT_ENOUGH_MEMORY, text);
-    return false;
+    SDL_FillRect(window.ownImage, nullptr, 0);
+    return OpenWaylandImage(window);
 }
 
 void DestroyOwnImage(WinapiWindow& window) {
-    if (window.texture != nullptr) SDL_DestroyTexture(window.texture);
+    CloseWaylandImage(window);
     if (window.ownImage != nullptr) SDL_FreeSurface(window.ownImage);
-    window.texture = nullptr;
     window.ownImage = nullptr;
-}
-
-bool CreateRenderedImage(WinapiWindow& window) {
-    // No vsync: the program's timer paces the frames, and a hidden window must not stall it.
-    window.renderer = SDL_CreateRenderer(window.sdl, -1, 0);
-    if (window.renderer == nullptr) {
-        char text[200];
-        std::snprintf(text, sizeof text, "SDL's %s video driver gives the window no renderer to draw with (%s)",
-                      SDL_GetCurrentVideoDriver(), SDL_GetError());
-        FailWith(ERROR_NOT_SUPPORTED, text);
-        return false;
-    }
-    return CreateOwnImage(window);
 }
 
 bool CreateSurfaceImage(const WinapiWindow& window) {
@@ -77,21 +56,15 @@ bool CreateSurfaceImage(const WinapiWindow& window) {
 
 }  // namespace
 
-bool WindowNeedsOwnImage() { return OnWayland(); }
-
 bool CreateWindowImage(WinapiWindow& window) {
-    return WindowNeedsOwnImage() && !window.foreign ? CreateRenderedImage(window) : CreateSurfaceImage(window);
+    return OnWayland() && !window.foreign ? CreateOwnImage(window) : CreateSurfaceImage(window);
 }
 
-void DestroyWindowImage(WinapiWindow& window) {
-    DestroyOwnImage(window);
-    if (window.renderer != nullptr) SDL_DestroyRenderer(window.renderer);
-    window.renderer = nullptr;
-}
+void DestroyWindowImage(WinapiWindow& window) { DestroyOwnImage(window); }
 
 void ResizeWindowImage() {
     WinapiWindow& window = layer.window;
-    if (window.renderer == nullptr) return;  // SDL's window surface follows the window itself
+    if (window.ownImage == nullptr) return;  // SDL's window surface follows the window itself
     if (window.ownImage != nullptr && window.ownImage->w == window.width && window.ownImage->h == window.height) return;
     DestroyOwnImage(window);
     if (!CreateOwnImage(window)) LoseDisplay("the window image");
@@ -99,10 +72,7 @@ void ResizeWindowImage() {
 
 SDL_Surface* WindowImage() {
     WinapiWindow& window = layer.window;
-    if (window.renderer != nullptr) {
-        if (window.ownImage == nullptr) LoseDisplay("the window image");
-        return window.ownImage;
-    }
+    if (window.ownImage != nullptr) return window.ownImage;
     // Creating the window made sure there is one; one that cannot be had again (after the
     // display resized the window) leaves nothing to show on.
     SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
@@ -112,18 +82,12 @@ SDL_Surface* WindowImage() {
 
 void PresentImageRect(const SDL_Rect& area) {
     WinapiWindow& window = layer.window;
-    SDL_Surface* image = WindowImage();
-    if (window.renderer == nullptr) {
-        SDL_UpdateWindowSurfaceRects(window.sdl, &area, 1);
+    if (window.ownImage != nullptr) {
+        PresentWaylandImage(RECT{area.x, area.y, area.x + area.w, area.y + area.h});
         return;
     }
-    const uint8_t* from = static_cast<const uint8_t*>(image->pixels) + int64_t(area.y) * image->pitch + int64_t(area.x) * 4;
-    SDL_UpdateTexture(window.texture, &area, from, image->pitch);
-    // A renderer's back buffer holds nothing after a present: the whole picture is drawn each time.
-    const SDL_Rect whole = {0, 0, window.width, window.height};
-    SDL_RenderClear(window.renderer);
-    SDL_RenderCopy(window.renderer, window.texture, nullptr, &whole);
-    SDL_RenderPresent(window.renderer);
+    WindowImage();
+    SDL_UpdateWindowSurfaceRects(window.sdl, &area, 1);
 }
 
 SDL_Surface* WinapiWindowImage(HWND hwnd) { return WinapiSdlWindow(hwnd) != nullptr ? WindowImage() : nullptr; }

@@ -1,0 +1,233 @@
+// wayland_image.cpp - how the window image reaches the screen on Wayland: shared-memory buffers
+// of the layer's own, attached to SDL's surface with only what changed marked as damage.
+//
+// SDL 2's Wayland driver has no window surface of its own; it would draw one through OpenGL,
+// the whole window every frame, sized in the compositor's points. Here the image stays memory of
+// the layer's (window_image.cpp), and each present copies the changed area into one of two
+// buffers in shared memory at the window's size in device pixels, declared at the output's scale
+// so the compositor shows it one to one. Two buffers, because the compositor may read the one it
+// was given until it releases it: each buffer remembers the area it has fallen behind the image
+// by, and is brought up to date before it is shown. When both are held, the change waits for a
+// release (PumpWaylandImage). Depends on SDL's window-system information and the Wayland
+// client library.
+#include "winapi/layer.h"
+
+#include <SDL2/SDL_syswm.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct ShmBuffer {
+    wl_buffer* buffer = nullptr;
+    uint8_t* pixels = nullptr;
+    bool held = false;              // given to the compositor and not yet released
+    RECT behind = {0, 0, 0, 0};     // what of the image this buffer does not have yet
+};
+
+struct WaylandImage {
+    wl_display* display = nullptr;
+    wl_surface* surface = nullptr;
+    wl_event_queue* queue = nullptr;  // the layer's own: SDL dispatches the default one
+    wl_registry* registry = nullptr;
+    wl_shm* shm = nullptr;
+    wl_shm_pool* pool = nullptr;
+    uint8_t* memory = nullptr;
+    size_t size = 0;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    int scale = 1;
+    ShmBuffer buffers[2];
+    RECT waiting = {0, 0, 0, 0};  // changed while both buffers were held
+};
+
+WaylandImage* Image() { return static_cast<WaylandImage*>(layer.window.wayland); }
+
+bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+void Unite(RECT& into, const RECT& r) {
+    if (Empty(r)) return;
+    if (Empty(into)) {
+        into = r;
+        return;
+    }
+    if (r.left < into.left) into.left = r.left;
+    if (r.top < into.top) into.top = r.top;
+    if (r.right > into.right) into.right = r.right;
+    if (r.bottom > into.bottom) into.bottom = r.bottom;
+}
+
+void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+    WaylandImage* image = static_cast<WaylandImage*>(data);
+    if (image->shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
+        image->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    }
+}
+
+void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
+
+const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+
+void OnRelease(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->held = false; }
+
+const wl_buffer_listener kBufferListener = {OnRelease};
+
+void Release(WaylandImage* image) {
+    for (ShmBuffer& b : image->buffers) {
+        if (b.buffer != nullptr) wl_buffer_destroy(b.buffer);
+    }
+    if (image->pool != nullptr) wl_shm_pool_destroy(image->pool);
+    if (image->memory != nullptr) munmap(image->memory, image->size);
+    if (image->shm != nullptr) wl_shm_destroy(image->shm);
+    if (image->registry != nullptr) wl_registry_destroy(image->registry);
+    if (image->queue != nullptr) wl_event_queue_destroy(image->queue);
+    delete image;
+}
+
+bool Fail(WaylandImage* image, DWORD error, const char* text) {
+    Release(image);
+    FailWith(error, text);
+    return false;
+}
+
+// Copies the image's area r into the buffer.
+void CopyIn(const SDL_Surface* from, ShmBuffer& buffer, const WaylandImage& image, RECT r) {
+    const RECT both = {0, 0, image.width < from->w ? image.width : from->w, image.height < from->h ? image.height : from->h};
+    if (!ClipRect(r, both)) return;
+    const size_t bytes = static_cast<size_t>(r.right - r.left) * 4;
+    for (int y = r.top; y < r.bottom; ++y) {
+        std::memcpy(buffer.pixels + int64_t(y) * image.stride + int64_t(r.left) * 4,
+                    static_cast<const uint8_t*>(from->pixels) + int64_t(y) * from->pitch + int64_t(r.left) * 4, bytes);
+    }
+}
+
+// Shows the image's changed area through a buffer the compositor does not hold; false when it
+// holds both.
+bool Show(WaylandImage& image, const RECT& changed) {
+    ShmBuffer* free = nullptr;
+    for (ShmBuffer& b : image.buffers) {
+        if (!b.held) free = &b;
+    }
+    if (free == nullptr) return false;
+    RECT copy = free->behind;
+    Unite(copy, changed);
+    CopyIn(layer.window.ownImage, *free, image, copy);
+    free->behind = RECT{0, 0, 0, 0};
+    for (ShmBuffer& b : image.buffers) {
+        if (&b != free) Unite(b.behind, changed);
+    }
+    wl_surface_set_buffer_scale(image.surface, image.scale);
+    wl_surface_attach(image.surface, free->buffer, 0, 0);
+    const int w = changed.right - changed.left, h = changed.bottom - changed.top;
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(image.surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+        wl_surface_damage_buffer(image.surface, changed.left, changed.top, w, h);
+    } else {  // in the surface's points, rounded outwards
+        const int s = image.scale;
+        wl_surface_damage(image.surface, changed.left / s, changed.top / s, (changed.right + s - 1) / s - changed.left / s,
+                          (changed.bottom + s - 1) / s - changed.top / s);
+    }
+    wl_surface_commit(image.surface);
+    free->held = true;
+    wl_display_flush(image.display);
+    return true;
+}
+
+}  // namespace
+
+bool OpenWaylandImage(WinapiWindow& window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window.sdl, &info) || info.subsystem != SDL_SYSWM_WAYLAND) {
+        FailWith(ERROR_NOT_SUPPORTED, "the window is not a Wayland window");
+        return false;
+    }
+    WaylandImage* image = new WaylandImage;
+    image->display = info.info.wl.display;
+    image->surface = info.info.wl.surface;
+    // One buffer pixel to one device pixel: the window's size in pixels over its size in points.
+    int points = 0, pointsHigh = 0, pixels = 0, pixelsHigh = 0;
+    SDL_GetWindowSize(window.sdl, &points, &pointsHigh);
+    SDL_GetWindowSizeInPixels(window.sdl, &pixels, &pixelsHigh);
+    image->scale = points > 0 && pixels >= points ? pixels / points : 1;
+    // The compositor refuses a buffer whose size is not a whole number of points.
+    image->width = window.width / image->scale * image->scale;
+    image->height = window.height / image->scale * image->scale;
+    image->stride = image->width * 4;
+    if (image->width <= 0 || image->height <= 0) return Fail(image, ERROR_NOT_SUPPORTED, "the window has no pixels");
+
+    image->queue = wl_display_create_queue(image->display);
+    wl_display* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(image->display));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), image->queue);
+    image->registry = wl_display_get_registry(wrapper);
+    wl_proxy_wrapper_destroy(wrapper);
+    wl_registry_add_listener(image->registry, &kRegistryListener, image);
+    if (wl_display_roundtrip_queue(image->display, image->queue) < 0 || image->shm == nullptr) {
+        return Fail(image, ERROR_NOT_SUPPORTED, "the compositor offers no shared-memory buffers");
+    }
+
+    image->size = static_cast<size_t>(image->stride) * image->height * 2;
+    const int fd = memfd_create("pavo-window-image", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(image->size)) != 0) {
+        if (fd >= 0) close(fd);
+        char text[160];
+        std::snprintf(text, sizeof text, "not enough memory for the %dx%d window image", image->width, image->height);
+        return Fail(image, ERROR_NOT_ENOUGH_MEMORY, text);
+    }
+    void* memory = mmap(nullptr, image->size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) {
+        close(fd);
+        char text[160];
+        std::snprintf(text, sizeof text, "not enough memory for the %dx%d window image", image->width, image->height);
+        return Fail(image, ERROR_NOT_ENOUGH_MEMORY, text);
+    }
+    image->memory = static_cast<uint8_t*>(memory);
+    image->pool = wl_shm_create_pool(image->shm, fd, static_cast<int32_t>(image->size));
+    close(fd);  // the pool keeps the memory
+    for (int i = 0; i < 2; ++i) {
+        ShmBuffer& b = image->buffers[i];
+        const int32_t offset = i * image->stride * image->height;
+        b.buffer = wl_shm_pool_create_buffer(image->pool, offset, image->width, image->height, image->stride,
+                                             WL_SHM_FORMAT_XRGB8888);
+        b.pixels = image->memory + offset;
+        b.behind = RECT{0, 0, image->width, image->height};  // the image starts black; so does memory
+        wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
+    }
+    window.wayland = image;
+    return true;
+}
+
+void CloseWaylandImage(WinapiWindow& window) {
+    WaylandImage* image = static_cast<WaylandImage*>(window.wayland);
+    if (image == nullptr) return;
+    // The surface is SDL's and outlives the buffers: it must not keep showing freed memory.
+    wl_surface_attach(image->surface, nullptr, 0, 0);
+    wl_surface_commit(image->surface);
+    Release(image);
+    window.wayland = nullptr;
+}
+
+void PresentWaylandImage(const RECT& changed) {
+    WaylandImage* image = Image();
+    if (image == nullptr || (Empty(changed) && Empty(image->waiting))) return;
+    // Nothing may be attached before the compositor has configured the shown window.
+    if ((SDL_GetWindowFlags(layer.window.sdl) & SDL_WINDOW_SHOWN) == 0) {
+        Unite(image->waiting, changed);
+        return;
+    }
+    wl_display_dispatch_queue_pending(image->display, image->queue);
+    RECT all = image->waiting;
+    Unite(all, changed);
+    image->waiting = Show(*image, all) ? RECT{0, 0, 0, 0} : all;
+}
+
+void PumpWaylandImage() {
+    WaylandImage* image = Image();
+    if (image == nullptr) return;
+    wl_display_dispatch_queue_pending(image->display, image->queue);
+    if (!Empty(image->waiting)) PresentWaylandImage(RECT{0, 0, 0, 0});
+}
