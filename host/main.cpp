@@ -138,10 +138,14 @@ int RunAnimation(const RunCommand& command) {
             return Fail(resources, "the preview window " + std::to_string(command.window) + " has no area to draw in");
         }
     } else {
+        // GetSystemMetrics sets no error of its own on Windows: only a reason given now is shown.
+        SetLastError(0);
         width = GetSystemMetrics(SM_CXSCREEN);
         height = GetSystemMetrics(SM_CYSCREEN);
         if (width <= 0 || height <= 0) {
-            return Fail(resources, "no screen to draw on: the display reports no size (is a display available?)");
+            const std::string reason = LastErrorText();
+            return Fail(resources, "no screen to draw on: " +
+                                       (reason.empty() ? "the display reports no size (is a display available?)" : reason));
         }
     }
     if (!FrameSizeSupported(width, height)) {

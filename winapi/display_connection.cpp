@@ -6,13 +6,16 @@
 // them, so a read must be prepared before the sleep, and either done or given up after it. And
 // where Xlib reports a lost connection through its error handler, a lost compositor shows only as
 // the connection's error, which SDL turns into a quit request; the layer checks it instead and
-// ends with one line, as on X11. Depends on SDL's window-system information and the Wayland
+// ends with one line, as on X11. SDL 2.26 also crashes while starting on a compositor without
+// a seat (one with no input at all, as a headless weston); the layer asks first. Depends on SDL's window-system information and the Wayland
 // client library.
 #include "winapi/layer.h"
 
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <wayland-client-core.h>
+#include <wayland-client.h>
+
+#include <cstring>
 
 namespace {
 
@@ -20,7 +23,26 @@ wl_display* Wayland() { return static_cast<wl_display*>(layer.waylandDisplay); }
 
 bool reading = false;  // a read is prepared: it must be ended before the next is
 
+void OnGlobal(void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
+    if (std::strcmp(interface, "wl_seat") == 0) *static_cast<bool*>(data) = true;
+}
+
+void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
+
 }  // namespace
+
+bool WaylandOffersSeat() {
+    wl_display* display = wl_display_connect(nullptr);
+    if (display == nullptr) return true;  // unreachable: SDL's own start will say so and move on
+    bool seat = false;
+    static const wl_registry_listener listener = {OnGlobal, OnGlobalRemove};
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &seat);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return seat;
+}
 
 int FindDisplayFd(SDL_Window* sdlWindow) {
     SDL_SysWMinfo info;

@@ -220,6 +220,9 @@ int FindDisplayFd(SDL_Window* sdlWindow);
 bool BeginDisplayWait();
 // Ends that sleep: reads what arrived when `readable`, or gives up the turn to read.
 void EndDisplayWait(bool readable);
+// Whether the Wayland display the environment names offers a seat, without which SDL 2.26's
+// Wayland driver cannot start (it crashes); true when there is no such display to ask.
+bool WaylandOffersSeat();
 // Ends the process with one line when the display connection has failed.
 void CheckDisplayConnection();
 // Sets the last error, with the words FormatMessageA is to give for it.

@@ -54,9 +54,11 @@ const char* ReachableDrivers() {
     // A relative WAYLAND_DISPLAY names a socket in XDG_RUNTIME_DIR.
     const bool haveWayland = wayland != nullptr && *wayland != '\0' &&
                              (wayland[0] == '/' || (runtimeDir != nullptr && *runtimeDir != '\0'));
-    if (haveX11 && (haveWayland && !layer.needX11)) return "wayland,x11";
+    const bool useWayland = haveWayland && !layer.needX11 && WaylandOffersSeat();
+    if (haveX11 && useWayland) return "wayland,x11";
     if (haveX11) return "x11";
-    if (haveWayland && !layer.needX11) return "wayland";
+    if (useWayland) return "wayland";
+    if (haveWayland && !layer.needX11) FailWith(ERROR_NOT_SUPPORTED, "the Wayland compositor offers no seat, without which SDL cannot start");
     return nullptr;
 }
 
@@ -81,6 +83,10 @@ bool StartVideo() {
             return false;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+    } else if (std::strcmp(requested, "wayland") == 0 && !WaylandOffersSeat()) {
+        FailWith(ERROR_NOT_SUPPORTED, "the Wayland compositor offers no seat, without which SDL cannot start");
+        layer.videoFailed = true;
+        return false;
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are ours
     // Without this SDL draws X11's window surface through software OpenGL at many times the CPU.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -155,6 +156,44 @@ TEST_F(PavoOnWayland, PrefersWaylandToXAndTakesTheDriverAsked) {
     EXPECT_FALSE(FindView(compositor, program.pid, view)) << "a window on Wayland as well";
     Stop(program);
     StopXServer(server);
+}
+
+// A compositor without a seat (headless weston has no input at all) is one SDL 2.26 crashes on
+// while starting: pavo says so in one line, or goes on to X where it can.
+TEST(PavoOnSeatlessWayland, SaysSoInOneLineOrTakesX) {
+    char dirTemplate[] = "/tmp/pavo-weston-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string runtimeDir = dirTemplate;
+    Child weston = Spawn({"weston", "--backend=headless-backend.so", "--use-pixman", "--socket=pavo-weston"},
+                         {"XDG_RUNTIME_DIR=" + runtimeDir}, {"WAYLAND_DISPLAY", "DISPLAY"});
+    const auto deadline = Clock::now() + 20s;
+    while (access((runtimeDir + "/pavo-weston").c_str(), F_OK) != 0 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    const std::vector<std::string> wayland = {"XDG_RUNTIME_DIR=" + runtimeDir, "WAYLAND_DISPLAY=pavo-weston",
+                                              "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+    for (const char* driver : {"", "wayland"}) {
+        std::vector<std::string> env = wayland;
+        if (*driver != '\0') env.push_back(std::string("SDL_VIDEODRIVER=") + driver);
+        Child program = Spawn({PAVO_PATH}, env, {"SDL_VIDEODRIVER", "DISPLAY"});
+        EXPECT_EQ(WaitForExit(program, 10s), 1) << "SDL_VIDEODRIVER=" << driver;
+        EXPECT_EQ(ReadErrors(program),
+                  "pavo: no screen to draw on: the Wayland compositor offers no seat, without which SDL cannot start\n");
+        Stop(program);
+        std::remove(program.errorsPath.c_str());
+    }
+    XServer server;
+    ASSERT_TRUE(StartXServer(server, 800, 600));
+    std::vector<std::string> env = wayland;
+    env.push_back("DISPLAY=" + server.display);
+    Child program = Spawn({PAVO_PATH}, env, {"SDL_VIDEODRIVER"});
+    EXPECT_NE(WaitForWindow(server, "PavoClass", 20s), 0u) << "no window on X; stderr: " << ReadErrors(program);
+    Stop(program);
+    std::remove(program.errorsPath.c_str());
+    StopXServer(server);
+    Stop(weston);
+    std::remove(weston.errorsPath.c_str());
+    RunCommand({"rm", "-rf", runtimeDir}, {});
 }
 
 }  // namespace
