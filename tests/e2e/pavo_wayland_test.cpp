@@ -20,16 +20,16 @@ namespace {
 using namespace std::chrono_literals;
 
 struct OutputCase {
-    int width;   // device pixels
+    int width;  // device pixels
     int height;
-    int scale;
+    double scale;
 };
 
 void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.width << "x" << c.height << " at scale " << c.scale; }
 
 std::string OutputCaseName(const testing::TestParamInfo<OutputCase>& param) {
     return std::to_string(param.param.width) + "x" + std::to_string(param.param.height) + "_scale" +
-           std::to_string(param.param.scale);
+           std::to_string(static_cast<int>(param.param.scale * 100)) + "percent";
 }
 
 class PavoOnWayland : public testing::Test {
@@ -89,8 +89,8 @@ TEST_P(PavoOnWaylandOutput, CoversTheOutputAtItsPixelsPausesSlowsAndEndsOnEscape
     EXPECT_TRUE(view.fullscreen);
     EXPECT_EQ(view.x, 0);
     EXPECT_EQ(view.y, 0);
-    EXPECT_EQ(view.width, output.width / output.scale);  // the compositor's points
-    EXPECT_EQ(view.height, output.height / output.scale);
+    EXPECT_EQ(view.width, static_cast<int>(output.width / output.scale));  // the compositor's points
+    EXPECT_EQ(view.height, static_cast<int>(output.height / output.scale));
 
     const double startRate = FrameRate(2s);
     EXPECT_GT(startRate, 35.0);
@@ -137,7 +137,9 @@ TEST_P(PavoOnWaylandOutput, CompositorGoingAwayEndsWithStatus1AndOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, PavoOnWaylandOutput,
-                         testing::Values(OutputCase{1280, 720, 1}, OutputCase{2560, 1440, 2}), OutputCaseName);
+                         testing::Values(OutputCase{1280, 720, 1}, OutputCase{2560, 1440, 2},
+                                         OutputCase{1920, 1080, 1.5}),
+                         OutputCaseName);
 
 // With both a Wayland and an X display, pavo shows itself on Wayland; SDL_VIDEODRIVER=x11 still
 // takes it to X.

@@ -93,7 +93,7 @@ std::string RunForOutput(const std::vector<std::string>& argv, const std::vector
     return out;
 }
 
-bool StartCompositor(Compositor& compositor, int width, int height, int scale) {
+bool StartCompositor(Compositor& compositor, int width, int height, double scale) {
     using namespace std::chrono_literals;
     char dirTemplate[] = "/tmp/pavo-wayland-XXXXXX";
     if (mkdtemp(dirTemplate) == nullptr) return false;

@@ -21,11 +21,11 @@ struct Compositor {
     std::string ipcSocket;   // SWAYSOCK
     int width = 0;           // the output, in device pixels
     int height = 0;
-    int scale = 1;
+    double scale = 1;
 };
 
 // Starts sway with one headless output of width x height device pixels at the given scale.
-bool StartCompositor(Compositor& compositor, int width, int height, int scale);
+bool StartCompositor(Compositor& compositor, int width, int height, double scale);
 void StopCompositor(Compositor& compositor);
 
 // What a client of this compositor needs in its environment.
