@@ -21,6 +21,7 @@
 
 #include "geometry/hypercube.h"
 #include "raster/line_walk.h"
+#include "render/change_tiles.h"
 #include "render/mark.h"
 
 namespace {
@@ -52,6 +53,7 @@ struct StrokeHistory {
 
 StrokeHistory history;
 FrameArea changedArea;
+ChangedRectangles changedParts;
 
 // The box a segment's pixels lie in: its end points' box. (The far edge stays at INT32_MAX
 // rather than wrap; such a box reaches past any buffer anyway.)
@@ -130,6 +132,8 @@ DrawColor FigureColor() {
 
 FrameArea ChangedArea() { return changedArea; }
 
+const ChangedRectangles& ChangedParts() { return changedParts; }
+
 void RenderFrame() {
     drawColor = FigureColor();
 
@@ -159,9 +163,11 @@ void RenderFrame() {
     // end up black or are drawn again, except the mark's, so for an erased stroke the mark's test
     // looks one column further right; the changed area needs no widening, since such a pixel
     // ends as it was.
+    ClearChangeTiles(frameBuffer.width, frameBuffer.height);
     const auto note = [&](const Segment& s, int32_t markReach) {
         FrameArea box = BoxOf(s.from.x, s.from.y, s.to.x, s.to.y);
         Include(area, box);
+        MarkChangedStroke(s.from.x, s.from.y, s.to.x, s.to.y);
         if (box.right < INT32_MAX) box.right += markReach;
         markTouched = markTouched || Overlap(box, mark);
     };
@@ -196,9 +202,16 @@ void RenderFrame() {
             WalkLine(segment.x0, segment.y0, segment.x1, segment.y1, kMarkColor);
         }
         Include(area, mark);
+        MarkChangedBox(mark);
     }
     drawColor = kMarkColor;  // as the mark's strokes leave it
     changedArea = ClipToBuffer(area);
+    if (startsCleared) {
+        changedParts.rect[0] = changedArea;
+        changedParts.count = changedArea.right > changedArea.left ? 1 : 0;
+    } else {
+        ReadChangeTiles(changedArea, changedParts);
+    }
 
     for (int e = 1; e <= hypercube.edgeCount; ++e) history.edges[e] = now[e];
     history.edgeCount = hypercube.edgeCount;

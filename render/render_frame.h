@@ -45,3 +45,13 @@ struct FrameArea {
 // caller that shows the buffer copy only this area when the screen already shows the frame
 // before.
 FrameArea ChangedArea();
+
+// The changed area in finer pieces: rectangles inside ChangedArea that do not overlap and
+// together hold every pixel the last RenderFrame changed (most of the box between the strokes
+// is left out). One rectangle, the whole buffer, after a frame that began with a full clear.
+constexpr int32_t kMaxChangedRectangles = 1024;
+struct ChangedRectangles {
+    FrameArea rect[kMaxChangedRectangles];
+    int32_t count = 0;
+};
+const ChangedRectangles& ChangedParts();

@@ -1,4 +1,5 @@
 // Whole frames: against the figures of the first frames, the literal steps, and the mark.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,19 +112,38 @@ TEST(RenderFrame, OnlyBlackTheFigureColourAndTheMarkColourAppear) {
     }
 }
 
-// Outside the area the renderer reports as changed, every pixel is what it was before.
-TEST(RenderFrame, ChangedAreaHoldsEveryChangedPixel) {
-    for (const auto& size : {std::pair{640, 480}, std::pair{200, 100}, std::pair{1920, 1080}}) {
+// Outside the area the renderer reports as changed, and outside its finer parts, every pixel is
+// what it was before. The parts lie inside the area and do not overlap.
+TEST(RenderFrame, ChangedAreaAndItsPartsHoldEveryChangedPixel) {
+    for (const auto& size : {std::pair{640, 480}, std::pair{200, 100}, std::pair{1920, 1080}, std::pair{33, 2069},
+                             std::pair{2069, 40}}) {
         RunFixture run(size.first, size.second);
         std::vector<uint8_t> before = run.pixels;
         int partial = 0;
+        int64_t partsArea = 0, boxArea = 0;
+        std::vector<uint8_t> inPart(static_cast<size_t>(size.first) * size.second);
         for (int frame = 1; frame <= 300; ++frame) {
             RenderFrame();
             const FrameArea area = ChangedArea();
+            const ChangedRectangles& parts = ChangedParts();
             partial += area.right - area.left < size.first || area.top - area.bottom < size.second;
+            std::fill(inPart.begin(), inPart.end(), 0);
+            for (int i = 0; i < parts.count; ++i) {
+                const FrameArea& r = parts.rect[i];
+                ASSERT_TRUE(r.left >= area.left && r.right <= area.right && r.bottom >= area.bottom && r.top <= area.top &&
+                            r.left < r.right && r.bottom < r.top)
+                    << "frame " << frame << " part " << i;
+                for (int32_t y = r.bottom; y < r.top; ++y) {
+                    for (int32_t x = r.left; x < r.right; ++x) {
+                        ASSERT_EQ(inPart[static_cast<size_t>(y) * size.first + x]++, 0) << "parts overlap at " << x << "," << y;
+                    }
+                }
+                partsArea += int64_t(r.right - r.left) * (r.top - r.bottom);
+            }
+            boxArea += int64_t(area.right - area.left) * (area.top - area.bottom);
             for (int32_t y = 0; y < size.second; ++y) {
                 for (int32_t x = 0; x < size.first; ++x) {
-                    if (x >= area.left && x < area.right && y >= area.bottom && y < area.top) continue;
+                    if (inPart[static_cast<size_t>(y) * size.first + x] != 0) continue;
                     const size_t at = static_cast<size_t>(y * frameBuffer.rowLength + 3 * x);
                     ASSERT_TRUE(std::equal(&before[at], &before[at] + 3, &run.pixels[at]))
                         << size.first << "x" << size.second << " frame " << frame << " pixel " << x << "," << y;
@@ -134,7 +154,11 @@ TEST(RenderFrame, ChangedAreaHoldsEveryChangedPixel) {
         }
         if (size.first >= 640) {
             EXPECT_GT(partial, 250) << "the area should rarely be everything";
+            if (size.first >= 1920) {
+                EXPECT_LT(partsArea, boxArea * 7 / 10) << "the parts should leave out much of the box";
+            }
         }
+        std::printf("%dx%d: parts %.1f %% of the box\n", size.first, size.second, 100.0 * double(partsArea) / double(boxArea));
     }
 }
 
