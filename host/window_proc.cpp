@@ -79,21 +79,28 @@ bool CoversWindow(const RECT& r) {
     return r.left <= 0 && r.top <= 0 && r.right >= frameBuffer.width && r.bottom >= frameBuffer.height;
 }
 
+void CopyToWindow(HDC dc, const FrameArea& copy) {
+    if (copy.right <= copy.left || copy.top <= copy.bottom) return;
+    // Destination rows count from the top of the window; the source's from the bottom.
+    const int32_t height = frameBuffer.height;
+    StretchDIBits(dc, copy.left, height - copy.top, copy.right - copy.left, copy.top - copy.bottom,
+                  copy.left, copy.bottom, copy.right - copy.left, copy.top - copy.bottom,
+                  frameBuffer.pixels, &hostState.bitmapInfo, DIB_RGB_COLORS, SRCCOPY);
+}
+
 // One frame: composed into the buffer, then copied to the window. When the window already shows
-// the previous frame only the area this frame changed is copied; the picture is the same.
+// the previous frame only the parts this frame changed are copied, one call each, so that the
+// copy and the display's work follow the strokes rather than the box around them; the picture
+// is the same.
 void OnPaint(HWND hwnd) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(hwnd, &paint);
     RenderFrame();
-    const int32_t width = frameBuffer.width;
-    const int32_t height = frameBuffer.height;
-    FrameArea copy = {0, 0, width, height};
-    if (hostState.windowShowsLastFrame && CoversWindow(paint.rcPaint)) copy = ChangedArea();
-    if (copy.right > copy.left && copy.top > copy.bottom) {
-        // Destination rows count from the top of the window; the source's from the bottom.
-        StretchDIBits(dc, copy.left, height - copy.top, copy.right - copy.left, copy.top - copy.bottom,
-                      copy.left, copy.bottom, copy.right - copy.left, copy.top - copy.bottom,
-                      frameBuffer.pixels, &hostState.bitmapInfo, DIB_RGB_COLORS, SRCCOPY);
+    if (hostState.windowShowsLastFrame && CoversWindow(paint.rcPaint)) {
+        const ChangedRectangles& parts = ChangedParts();
+        for (int32_t i = 0; i < parts.count; ++i) CopyToWindow(dc, parts.rect[i]);
+    } else {
+        CopyToWindow(dc, FrameArea{0, 0, frameBuffer.width, frameBuffer.height});
     }
     hostState.windowShowsLastFrame = CoversWindow(paint.rcPaint);
     AdvanceAngles();  // once per painted frame, never per tick

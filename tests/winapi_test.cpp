@@ -153,6 +153,46 @@ TEST_F(Layer, FirstPaintErasesWithTheClassBrushThenPaintsOnlyTheInvalidArea) {
     EXPECT_EQ(erases, 1) << "only the first paint asked for the background to be erased";
 }
 
+// A paint's separate drawing calls reach the display as separate areas, not as the box around
+// them; and the expose that showing the window brings is not answered with a second picture
+// once the first paint has shown the whole window, while a later expose is.
+TEST_F(Layer, PresentsEachChangedAreaOnceAndTheShowingExposeNotTwice) {
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);
+    ASSERT_EQ(WinapiPresented().presents, 1);
+    EXPECT_EQ(WinapiPresented().areaCount, 1);
+    PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    MSG msg = Next();  // pumps the expose first
+    ASSERT_EQ(msg.message, unsigned(WM_PAINT));
+    EXPECT_EQ(WinapiPresented().presents, 1) << "the showing's expose was answered again";
+
+    // Two separate white pixels, at (1, 1) and (6, 4), copied by two calls in one paint.
+    std::vector<uint8_t> white(24 * 6, 0xFF);
+    imageInfo = Header24(8, 6);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd, &paint);
+    StretchDIBits(dc, 1, 1, 1, 1, 1, 4, 1, 1, white.data(), &imageInfo, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc, 6, 4, 1, 1, 6, 1, 1, 1, white.data(), &imageInfo, DIB_RGB_COLORS, SRCCOPY);
+    EndPaint(hwnd, &paint);
+    ASSERT_EQ(WinapiPresented().presents, 2);
+    ASSERT_EQ(WinapiPresented().areaCount, 2);
+    const RECT& a = WinapiPresented().areas[0];
+    const RECT& b = WinapiPresented().areas[1];
+    EXPECT_TRUE(a.left == 1 && a.top == 1 && a.right == 2 && a.bottom == 2) << a.left << "," << a.top;
+    EXPECT_TRUE(b.left == 6 && b.top == 4 && b.right == 7 && b.bottom == 5) << b.left << "," << b.top;
+    EXPECT_EQ(ImagePixel(1, 1), 0xFFFFFFu);
+    EXPECT_EQ(ImagePixel(6, 4), 0xFFFFFFu);
+
+    PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    msg = Next();  // WM_PAINT, after the expose was taken
+    EXPECT_EQ(WinapiPresented().presents, 3) << "a later expose shows the image again";
+    EXPECT_EQ(WinapiPresented().areaCount, 1);
+    EXPECT_EQ(WinapiPresented().areas[0].right, 8);
+    EXPECT_EQ(WinapiPresented().areas[0].bottom, 6);
+}
+
 TEST_F(Layer, BitmapCopyKeepsOrientationAndChannels) {
     // 3x2 bottom-up image, rows padded to 12 bytes. Bottom row: red, red, blue. Top row: blue,
     // green, red. On screen the top row comes first.

@@ -57,7 +57,13 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_EXPOSED:
             // The window image persists, as a composited desktop keeps it: show it again
-            // rather than asking the program to paint a new frame.
+            // rather than asking the program to paint a new frame. Not for the expose that
+            // showing the window brought, once a whole picture has followed the showing: the
+            // screen has that picture already, and sending it twice costs the start a frame.
+            if (window.showExposePending) {
+                window.showExposePending = false;
+                if (window.wholeShownSinceShow) break;
+            }
             PresentWholeWindow();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:

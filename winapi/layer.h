@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "winapi/winapi.h"
+#include "winapi/winapi_sdl.h"
 
 // --- Handle records ---------------------------------------------------------------------------
 struct WinapiInstance {
@@ -39,11 +40,16 @@ struct WinapiGdiObject {
     COLORREF color = 0;  // brushes are the only GDI objects the host makes
 };
 
+// What drawing through a DC has changed, as the few rectangles EndPaint presents: one for each
+// drawing call. Past the limit, a new rectangle widens the last one.
+constexpr int kMaxDirtyRects = 1280;
+
 struct WinapiDc {
     HWND window = nullptr;
-    RECT clip = {0, 0, 0, 0};   // drawing through this DC lands only inside clip
-    RECT dirty = {0, 0, 0, 0};  // what drawing through it has changed: all EndPaint presents
-    bool painting = false;      // between BeginPaint and EndPaint
+    RECT clip = {0, 0, 0, 0};  // drawing through this DC lands only inside clip
+    RECT dirty[kMaxDirtyRects] = {};
+    int dirtyCount = 0;
+    bool painting = false;  // between BeginPaint and EndPaint
 };
 
 struct WinapiWindow {
@@ -58,6 +64,10 @@ struct WinapiWindow {
     // The invalid area is kept as its bounding rectangle: the host only ever invalidates whole
     // windows, where a rectangle and a region are the same thing.
     bool invalid = false;
+    // Showing the window brings an expose of its own, made before anything was drawn in it; a
+    // whole picture presented after showing has answered it already.
+    bool showExposePending = false;
+    bool wholeShownSinceShow = false;
     bool eraseInvalid = false;
     RECT invalidRect = {0, 0, 0, 0};
     // Per row of the window image, a bit per whole group of pixels (see bitmap_copy.h): 0 only
@@ -128,6 +138,7 @@ struct Layer {
     bool foreignGone = false;
     int foreignWidth = 0;
     int foreignHeight = 0;
+    WinapiPresentLog presented;  // for the layer's tests
     // The last error, and what the call that set it knew of why, for FormatMessageA.
     DWORD lastError = ERROR_SUCCESS;
     char lastErrorText[256] = {};
@@ -159,23 +170,24 @@ void DestroyWindowImage(WinapiWindow& window);
 SDL_Surface* WindowImage();
 // Makes the image follow the window's size, after the window was resized.
 void ResizeWindowImage();
-// The image's area reaches the screen.
-void PresentImageRect(const SDL_Rect& area);
+// The image's areas reach the screen.
+void PresentImageRects(const SDL_Rect* areas, int count);
 
 // wayland_image.cpp: shows the window's own image on Wayland. Open is false, with the last error
 // set, when the compositor cannot take the image's buffers.
 bool OpenWaylandImage(WinapiWindow& window);
 void CloseWaylandImage(WinapiWindow& window);
-void PresentWaylandImage(const RECT& changed);
+void PresentWaylandImage(const RECT* changed, int count);
 // Takes the compositor's buffer releases, and shows what waited for one.
 void PumpWaylandImage();
 
-// paint.cpp: the window image's area r reaches the screen.
-void PresentRect(const RECT& r);
+// paint.cpp: the window image's areas reach the screen, in one request to the display where it
+// takes several.
+void PresentRects(const RECT* rects, int count);
 void PresentWholeWindow();
 // Something other than the bitmap copy wrote rows [top, bottom) of the window image.
 void ForgetBlackGroups(int top, int bottom);
-// Widens the DC's changed area to take in r.
+// Adds r to the DC's changed areas.
 void MarkDirty(WinapiDc& dc, const RECT& r);
 // The default handling of WM_ERASEBKGND: fills the DC's area with the class brush; false when
 // there is no brush or no window image.

@@ -30,6 +30,19 @@ void ReadyGroupMarks(const SDL_Surface* surface) {
     }
 }
 
+// Widens `into` to take in r.
+void Widen(RECT& into, const RECT& r) {
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    if (into.left >= into.right || into.top >= into.bottom) {
+        into = r;
+        return;
+    }
+    if (r.left < into.left) into.left = r.left;
+    if (r.top < into.top) into.top = r.top;
+    if (r.right > into.right) into.right = r.right;
+    if (r.bottom > into.bottom) into.bottom = r.bottom;
+}
+
 // Any other surface format: slow, exact, and not expected on a true-colour display.
 void ConvertRowGeneric(uint8_t* out, const uint8_t* in, int count, const SDL_PixelFormat* format) {
     const int bytes = format->BytesPerPixel;
@@ -53,13 +66,35 @@ bool ClipRect(RECT& r, const RECT& bounds) {
     return r.left < r.right && r.top < r.bottom;
 }
 
-void PresentRect(const RECT& r) {
-    if (!layer.window.alive || r.left >= r.right || r.top >= r.bottom) return;
-    const SDL_Rect area = {r.left, r.top, r.right - r.left, r.bottom - r.top};
-    PresentImageRect(area);
+void PresentRects(const RECT* rects, int count) {
+    WinapiWindow& window = layer.window;
+    if (!window.alive || count <= 0) return;
+    static SDL_Rect areas[kMaxDirtyRects];
+    int kept = 0;
+    for (int i = 0; i < count && kept < kMaxDirtyRects; ++i) {
+        const RECT& r = rects[i];
+        if (r.left >= r.right || r.top >= r.bottom) continue;
+        if (r.left <= 0 && r.top <= 0 && r.right >= window.width && r.bottom >= window.height) {
+            window.wholeShownSinceShow = true;
+        }
+        areas[kept++] = SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    }
+    if (kept == 0) return;
+    PresentImageRects(areas, kept);
+    WinapiPresentLog& log = layer.presented;
+    ++log.presents;
+    log.areaCount = kept;
+    for (int i = 0; i < kept && i < 16; ++i) {
+        log.areas[i] = RECT{areas[i].x, areas[i].y, areas[i].x + areas[i].w, areas[i].y + areas[i].h};
+    }
 }
 
-void PresentWholeWindow() { PresentRect(RECT{0, 0, layer.window.width, layer.window.height}); }
+const WinapiPresentLog& WinapiPresented() { return layer.presented; }
+
+void PresentWholeWindow() {
+    const RECT whole = {0, 0, layer.window.width, layer.window.height};
+    PresentRects(&whole, 1);
+}
 
 void ForgetBlackGroups(int top, int bottom) {
     WinapiWindow& window = layer.window;
@@ -76,11 +111,11 @@ void ForgetBlackGroups(int top, int bottom) {
 
 void MarkDirty(WinapiDc& dc, const RECT& r) {
     if (r.left >= r.right || r.top >= r.bottom) return;
-    RECT& d = dc.dirty;
-    if (d.left >= d.right || d.top >= d.bottom) {
-        d = r;
+    if (dc.dirtyCount < kMaxDirtyRects) {
+        dc.dirty[dc.dirtyCount++] = r;
         return;
     }
+    RECT& d = dc.dirty[kMaxDirtyRects - 1];
     if (r.left < d.left) d.left = r.left;
     if (r.top < d.top) d.top = r.top;
     if (r.right > d.right) d.right = r.right;
@@ -130,7 +165,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     std::memset(paint, 0, sizeof *paint);
     dc.window = hwnd;
     dc.clip = window.invalid ? window.invalidRect : RECT{0, 0, 0, 0};
-    dc.dirty = RECT{0, 0, 0, 0};
+    dc.dirtyCount = 0;
     dc.painting = true;
     const bool erase = window.eraseInvalid;
     window.invalid = false;  // the area is valid again once painting begins
@@ -147,8 +182,14 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
     WinapiDc& dc = layer.paintDc;
     if (paint == nullptr || paint->hdc != &dc || !dc.painting) return FALSE;
     dc.painting = false;
-    RECT changed = dc.dirty;
-    if (hwnd == &layer.window && ClipRect(changed, dc.clip)) PresentRect(changed);
+    if (hwnd != &layer.window) return TRUE;
+    int kept = 0;
+    for (int i = 0; i < dc.dirtyCount; ++i) {
+        RECT changed = dc.dirty[i];
+        if (ClipRect(changed, dc.clip)) dc.dirty[kept++] = changed;
+    }
+    PresentRects(dc.dirty, kept);
+    dc.dirtyCount = 0;
     return TRUE;
 }
 
@@ -186,6 +227,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
                       reinterpret_cast<uintptr_t>(surface->pixels) % 4 == 0 && surface->pitch % 4 == 0;
     if (xrgb) ReadyGroupMarks(surface);
     const uint8_t* image = static_cast<const uint8_t*>(bits);
+    RECT changedHere = {0, 0, 0, 0};  // what this call changed: one of the DC's changed areas
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     for (int y = target.top; y < target.bottom; ++y) {
         const int64_t sourceX = xSrc + (target.left - xDest);
@@ -203,7 +245,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
             uint8_t* out = static_cast<uint8_t*>(surface->pixels) + int64_t(y) * surface->pitch +
                            int64_t(left) * format->BytesPerPixel;
             ConvertRowGeneric(out, in, pixels, format);
-            MarkDirty(dc, RECT{left, y, left + pixels, y + 1});
+            Widen(changedHere, RECT{left, y, left + pixels, y + 1});
             continue;
         }
         uint32_t* imageRow = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
@@ -213,9 +255,10 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         constexpr int64_t kRowsAhead = 4;
         const CopySpan changed = CopyRow(imageRow, marks, in - int64_t(left) * 3, window.width, left,
                                          left + pixels, format->Amask, -kRowsAhead * rowLength);
-        MarkDirty(dc, RECT{changed.first, y, changed.last, y + 1});
+        Widen(changedHere, RECT{changed.first, y, changed.last, y + 1});
     }
     FinishRowCopies();
+    MarkDirty(dc, changedHere);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return srcHeight;
 }

@@ -317,6 +317,7 @@ void WinapiResetLayer() {
     layer.closeSignalled = 0;
     layer.lastError = ERROR_SUCCESS;
     layer.lastErrorText[0] = '\0';
+    layer.presented = WinapiPresentLog{};
     DrainSignalPipe();
     if (layer.videoStarted) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the old window's
 }

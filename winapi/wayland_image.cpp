@@ -8,7 +8,9 @@
 // so the compositor shows it one to one. Two buffers, because the compositor may read the one it
 // was given until it releases it: each buffer remembers the area it has fallen behind the image
 // by, and is brought up to date before it is shown. When both are held, the change waits for a
-// release (PumpWaylandImage). Depends on SDL's window-system information and the Wayland
+// release (PumpWaylandImage).
+//
+// The record is large (the area lists), so it lives on the heap while the window does. Depends on SDL's window-system information and the Wayland
 // client library.
 #include "winapi/layer.h"
 
@@ -22,11 +24,17 @@
 
 namespace {
 
+// Areas of the image; past its capacity, the list becomes the one box around them all.
+struct AreaList {
+    RECT area[kMaxDirtyRects];
+    int count = 0;
+};
+
 struct ShmBuffer {
     wl_buffer* buffer = nullptr;
     uint8_t* pixels = nullptr;
-    bool held = false;              // given to the compositor and not yet released
-    RECT behind = {0, 0, 0, 0};     // what of the image this buffer does not have yet
+    bool held = false;  // given to the compositor and not yet released
+    AreaList behind;    // what of the image this buffer does not have yet
 };
 
 struct WaylandImage {
@@ -43,7 +51,7 @@ struct WaylandImage {
     int stride = 0;
     int scale = 1;
     ShmBuffer buffers[2];
-    RECT waiting = {0, 0, 0, 0};  // changed while both buffers were held
+    AreaList waiting;  // changed while both buffers were held
 };
 
 WaylandImage* Image() { return static_cast<WaylandImage*>(layer.window.wayland); }
@@ -60,6 +68,20 @@ void Unite(RECT& into, const RECT& r) {
     if (r.top < into.top) into.top = r.top;
     if (r.right > into.right) into.right = r.right;
     if (r.bottom > into.bottom) into.bottom = r.bottom;
+}
+
+void Add(AreaList& list, const RECT* areas, int count) {
+    if (list.count + count > kMaxDirtyRects) {
+        RECT box = {0, 0, 0, 0};
+        for (int i = 0; i < list.count; ++i) Unite(box, list.area[i]);
+        for (int i = 0; i < count; ++i) Unite(box, areas[i]);
+        list.area[0] = box;
+        list.count = Empty(box) ? 0 : 1;
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!Empty(areas[i])) list.area[list.count++] = areas[i];
+    }
 }
 
 void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
@@ -106,30 +128,33 @@ void CopyIn(const SDL_Surface* from, ShmBuffer& buffer, const WaylandImage& imag
     }
 }
 
-// Shows the image's changed area through a buffer the compositor does not hold; false when it
+// Shows the image's changed areas through a buffer the compositor does not hold; false when it
 // holds both.
-bool Show(WaylandImage& image, const RECT& changed) {
+bool Show(WaylandImage& image, const AreaList& changed) {
     ShmBuffer* free = nullptr;
     for (ShmBuffer& b : image.buffers) {
         if (!b.held) free = &b;
     }
     if (free == nullptr) return false;
-    RECT copy = free->behind;
-    Unite(copy, changed);
-    CopyIn(layer.window.ownImage, *free, image, copy);
-    free->behind = RECT{0, 0, 0, 0};
+    for (int i = 0; i < free->behind.count; ++i) CopyIn(layer.window.ownImage, *free, image, free->behind.area[i]);
+    for (int i = 0; i < changed.count; ++i) CopyIn(layer.window.ownImage, *free, image, changed.area[i]);
+    free->behind.count = 0;
     for (ShmBuffer& b : image.buffers) {
-        if (&b != free) Unite(b.behind, changed);
+        if (&b != free) Add(b.behind, changed.area, changed.count);
     }
     wl_surface_set_buffer_scale(image.surface, image.scale);
     wl_surface_attach(image.surface, free->buffer, 0, 0);
-    const int w = changed.right - changed.left, h = changed.bottom - changed.top;
-    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(image.surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
-        wl_surface_damage_buffer(image.surface, changed.left, changed.top, w, h);
-    } else {  // in the surface's points, rounded outwards
-        const int s = image.scale;
-        wl_surface_damage(image.surface, changed.left / s, changed.top / s, (changed.right + s - 1) / s - changed.left / s,
-                          (changed.bottom + s - 1) / s - changed.top / s);
+    const bool inBufferPixels =
+        wl_proxy_get_version(reinterpret_cast<wl_proxy*>(image.surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+    for (int i = 0; i < changed.count; ++i) {
+        const RECT& r = changed.area[i];
+        if (inBufferPixels) {
+            wl_surface_damage_buffer(image.surface, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        } else {  // in the surface's points, rounded outwards
+            const int s = image.scale;
+            wl_surface_damage(image.surface, r.left / s, r.top / s, (r.right + s - 1) / s - r.left / s,
+                              (r.bottom + s - 1) / s - r.top / s);
+        }
     }
     wl_surface_commit(image.surface);
     free->held = true;
@@ -194,7 +219,7 @@ bool OpenWaylandImage(WinapiWindow& window) {
         b.buffer = wl_shm_pool_create_buffer(image->pool, offset, image->width, image->height, image->stride,
                                              WL_SHM_FORMAT_XRGB8888);
         b.pixels = image->memory + offset;
-        b.behind = RECT{0, 0, image->width, image->height};  // the image starts black; so does memory
+        b.behind.count = 0;  // the image starts black, and so does new memory
         wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
     }
     window.wayland = image;
@@ -211,23 +236,19 @@ void CloseWaylandImage(WinapiWindow& window) {
     window.wayland = nullptr;
 }
 
-void PresentWaylandImage(const RECT& changed) {
+void PresentWaylandImage(const RECT* changed, int count) {
     WaylandImage* image = Image();
-    if (image == nullptr || (Empty(changed) && Empty(image->waiting))) return;
+    if (image == nullptr) return;
+    Add(image->waiting, changed, count);
     // Nothing may be attached before the compositor has configured the shown window.
-    if ((SDL_GetWindowFlags(layer.window.sdl) & SDL_WINDOW_SHOWN) == 0) {
-        Unite(image->waiting, changed);
-        return;
-    }
+    if (image->waiting.count == 0 || (SDL_GetWindowFlags(layer.window.sdl) & SDL_WINDOW_SHOWN) == 0) return;
     wl_display_dispatch_queue_pending(image->display, image->queue);
-    RECT all = image->waiting;
-    Unite(all, changed);
-    image->waiting = Show(*image, all) ? RECT{0, 0, 0, 0} : all;
+    if (Show(*image, image->waiting)) image->waiting.count = 0;
 }
 
 void PumpWaylandImage() {
     WaylandImage* image = Image();
     if (image == nullptr) return;
     wl_display_dispatch_queue_pending(image->display, image->queue);
-    if (!Empty(image->waiting)) PresentWaylandImage(RECT{0, 0, 0, 0});
+    if (image->waiting.count > 0) PresentWaylandImage(nullptr, 0);
 }

@@ -19,6 +19,15 @@ SDL_Window* WinapiSdlWindow(HWND hwnd);
 // The window image of a live HWND, what its paints draw in, or null.
 SDL_Surface* WinapiWindowImage(HWND hwnd);
 
+// What the layer has handed to the display since the last reset, for its tests: the number of
+// presents, and the first areas of the last one.
+struct WinapiPresentLog {
+    int presents = 0;
+    int areaCount = 0;
+    RECT areas[16] = {};
+};
+const WinapiPresentLog& WinapiPresented();
+
 // The interval in milliseconds of a live timer (after the minimum is applied), or 0 if there is
 // no such timer: lets tests see what SetTimer and KillTimer left behind.
 UINT WinapiTimerInterval(HWND hwnd, UINT_PTR id);

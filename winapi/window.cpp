@@ -87,6 +87,12 @@ SDL_Window* CreateSdlWindow(LPCSTR windowName, DWORD style, int x, int y, int wi
     return sdlWindow;
 }
 
+void ShowSdlWindow(WinapiWindow& window) {
+    window.showExposePending = true;
+    window.wholeShownSinceShow = false;
+    SDL_ShowWindow(window.sdl);
+}
+
 // Lets the window go: its SDL window (SDL leaves another program's window as it is), its record,
 // and what the layer watched of it.
 void ForgetWindow() {
@@ -148,7 +154,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     }
     // A window made visible needs its first paint, as ShowWindow gives one.
     if ((style & WS_VISIBLE) != 0) {
-        if (!child) SDL_ShowWindow(sdlWindow);
+        if (!child) ShowSdlWindow(window);
         InvalidateRect(&window, nullptr, TRUE);
     }
     return &window;
@@ -170,7 +176,7 @@ BOOL ShowWindow(HWND hwnd, int) {
     if (hwnd != &window || !window.alive) return FALSE;
     if (window.foreign) return TRUE;  // another program's window, shown as it is
     const bool wasVisible = (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_SHOWN) != 0;
-    SDL_ShowWindow(window.sdl);
+    if (!wasVisible) ShowSdlWindow(window);
     if (!wasVisible) InvalidateRect(hwnd, nullptr, TRUE);  // a newly shown window needs a paint
     return wasVisible ? TRUE : FALSE;
 }

@@ -80,14 +80,18 @@ SDL_Surface* WindowImage() {
     return surface;
 }
 
-void PresentImageRect(const SDL_Rect& area) {
+void PresentImageRects(const SDL_Rect* areas, int count) {
     WinapiWindow& window = layer.window;
     if (window.ownImage != nullptr) {
-        PresentWaylandImage(RECT{area.x, area.y, area.x + area.w, area.y + area.h});
+        static RECT rects[kMaxDirtyRects];
+        for (int i = 0; i < count; ++i) {
+            rects[i] = RECT{areas[i].x, areas[i].y, areas[i].x + areas[i].w, areas[i].y + areas[i].h};
+        }
+        PresentWaylandImage(rects, count);
         return;
     }
     WindowImage();
-    SDL_UpdateWindowSurfaceRects(window.sdl, &area, 1);
+    SDL_UpdateWindowSurfaceRects(window.sdl, areas, count);
 }
 
 SDL_Surface* WinapiWindowImage(HWND hwnd) { return WinapiSdlWindow(hwnd) != nullptr ? WindowImage() : nullptr; }
