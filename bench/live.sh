@@ -5,11 +5,16 @@
 # 24-bit), or sway headless (LIVE_DISPLAY=wayland, at LIVE_SCALE, 1 unless set; run as nobody
 # when this runs as root, since sway refuses root). The screen is LIVE_SIZE device pixels,
 # 1920x1080 unless set. It prints:
-#   - the time from starting the process to its window being on screen
+#   - the time from starting the process to its window being on screen, and on X to the first
+#     picture in it
+#   - on X, the pictures actually shown a second (bench/live_probe, through the DAMAGE extension),
+#     and what each costs pavo and the server, as multiples of one memset of the frame buffer
+#     timed in the same run, so that figures compare across machines
 #   - CPU used per second of wall time while animating and while paused (/proc/PID/schedstat,
 #     which counts nanoseconds), by pavo and by the display server serving it, and the wake-ups
 #     of each while paused (context switches): what a user pays is the two together
-#   - resident memory after start and at the end, against the frame buffer's size
+#   - resident memory after start and at the end, against the frame buffer's and the window
+#     image's size
 #   - heap allocations made while animating, under valgrind (when installed): 0 means nothing
 #     is allocated per frame
 # It needs Xvfb and xdotool, or sway, swaymsg, jq and wtype; run it on an otherwise quiet machine.
@@ -26,14 +31,21 @@ export DBUS_SESSION_BUS_ADDRESS=disabled:
 unset SDL_VIDEODRIVER
 
 [ -x "$PAVO" ] || { echo "live.sh: no program at $PAVO (build it first)" >&2; exit 2; }
+# The X-side probe (pictures shown, the memset yardstick), built beside the benchmark.
+PROBE=${LIVE_PROBE:-$(dirname "$PAVO")/bench/live_probe}
+[ -x "$PROBE" ] || PROBE=
+MEMSET_NS=
+[ -n "$PROBE" ] && MEMSET_NS=$("$PROBE" memset "$SIZE")
 
 PAVO_PID=
 SERVER_PID=
 RUNTIME_DIR=
+RUNTIME_FILES=$(mktemp -d /tmp/pavo-live-files-XXXXXX)
 cleanup() {
   [ -n "$PAVO_PID" ] && kill "$PAVO_PID" 2>/dev/null || true
   [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null || true
   [ -n "$RUNTIME_DIR" ] && rm -rf "$RUNTIME_DIR"
+  rm -rf "$RUNTIME_FILES"
 }
 trap cleanup EXIT
 
@@ -47,6 +59,7 @@ case "$KIND" in
     export DISPLAY=":$DISPLAY_NUMBER"
     unset WAYLAND_DISPLAY
     SERVER_NAME="X server"
+    PICTURES=1
     press() { xdotool key "$@"; }
     # (xdotool's own --sync waits half a second between looks: poll instead.)
     window_shown() { xdotool search --onlyvisible --class PavoClass >/dev/null 2>&1; }
@@ -72,6 +85,7 @@ case "$KIND" in
     until [ "$(swaymsg -r -t get_outputs | jq -r '.[0].current_mode.width')" = "$WIDTH" ]; do sleep 0.05; done
     unset DISPLAY
     SERVER_NAME="compositor"
+    PICTURES=  # the probe speaks X only
     # A new virtual keyboard reaches the window only once the window has been told of it.
     press() { local args=(); for k in "$@"; do args+=(-k "$k"); done; wtype -s 400 "${args[@]}"; }
     window_shown() { swaymsg -r -t get_tree | jq -e ".. | objects | select(.pid? == $PAVO_PID)" >/dev/null; }
@@ -88,28 +102,49 @@ cpu_ns() {  # CPU time of every thread of the process, in nanoseconds
 switches() { awk '/^(non)?voluntary_ctxt_switches/ {n += $2} END {print n}' /proc/"$1"/status; }
 rss_kib() { awk '/^VmRSS/ {print $2}' /proc/"$1"/status; }
 
-# Start-up: from launching the process to its window being mapped (first frame painted).
+# Start-up: from launching the process to its window being mapped, and (on X, through the
+# DAMAGE extension) to its first picture reaching the window.
 start=$(now_ns)
+if [ -n "$PROBE" ]; then "$PROBE" first-picture "$start" > "$RUNTIME_FILES/first" 2>&1 & PROBE_PID=$!; fi
 "$PAVO" & PAVO_PID=$!
 until window_shown; do :; done
 shown=$(now_ns)
-echo "first frame on screen: $(( (shown - start) / 1000000 )) ms after start"
+echo "window on screen: $(( (shown - start) / 1000000 )) ms after start"
+if [ -n "$PROBE" ]; then
+  wait "$PROBE_PID" || true
+  echo "first picture in it: $(cat "$RUNTIME_FILES/first") ms after start"
+fi
 sleep 1
 rss_start=$(rss_kib "$PAVO_PID")
 
 measure() {  # CPU % of one core and wake-ups per second over SECONDS_EACH: pavo, the server, both
-  local c0 s0 x0 y0 t0 c1 s1 x1 y1 t1
+  # With "pictures", the probe counts the pictures shown (not while paused: its own requests
+  # would wake the server).
+  local c0 s0 x0 y0 t0 c1 s1 x1 y1 t1 shown=0 probe=
+  if [ "${1:-}" = pictures ] && [ -n "$PROBE" ] && [ -n "$PICTURES" ]; then
+    "$PROBE" frames "$SECONDS_EACH" > "$RUNTIME_FILES/frames" 2>&1 & probe=$!
+  fi
   c0=$(cpu_ns "$PAVO_PID"); s0=$(switches "$PAVO_PID"); x0=$(cpu_ns "$SERVER_PID"); y0=$(switches "$SERVER_PID")
   t0=$(now_ns)
   sleep "$SECONDS_EACH"
   c1=$(cpu_ns "$PAVO_PID"); s1=$(switches "$PAVO_PID"); x1=$(cpu_ns "$SERVER_PID"); y1=$(switches "$SERVER_PID")
   t1=$(now_ns)
+  if [ -n "$probe" ]; then wait "$probe" || true; shown=$(cat "$RUNTIME_FILES/frames"); fi
   awk -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v t=$((t1 - t0)) -v s=$((s1 - s0)) -v y=$((y1 - y0)) \
-    -v server="$SERVER_NAME" 'BEGIN {printf "pavo %.3f %%, %s %.3f %%, together %.3f %% of one core; %.1f and %.1f wake-ups/s",
-            100 * c / t, server, 100 * x / t, 100 * (c + x) / t, s / (t / 1e9), y / (t / 1e9)}'
+    -v server="$SERVER_NAME" -v shown="$shown" -v memset="${MEMSET_NS:-0}" -v seconds="$SECONDS_EACH" '
+    BEGIN {
+      printf "pavo %.3f %%, %s %.3f %%, together %.3f %% of one core; %.1f and %.1f wake-ups/s",
+             100 * c / t, server, 100 * x / t, 100 * (c + x) / t, s / (t / 1e9), y / (t / 1e9)
+      if (shown > 0) {
+        printf "; %.1f pictures shown a second", shown / seconds
+        # What one shown picture costs both processes, against one memset of the frame buffer.
+        if (memset > 0) printf "; per picture %.2f memsets (pavo %.2f, %s %.2f)",
+                               (c + x) / shown / memset, c / shown / memset, server, x / shown / memset
+      }
+    }'
 }
 
-echo "animating at ${WIDTH}x${HEIGHT} on $KIND (scale $SCALE): $(measure)"
+echo "animating at ${WIDTH}x${HEIGHT} on $KIND (scale $SCALE): $(measure pictures)"
 press Pause
 sleep 0.5
 echo "paused:                   $(measure)"
@@ -117,8 +152,10 @@ press Pause
 sleep "$SECONDS_EACH"
 rss_end=$(rss_kib "$PAVO_PID")
 frame_kib=$(( (WIDTH * 3 + 3) / 4 * 4 * HEIGHT / 1024 ))
+image_kib=$(( WIDTH * HEIGHT * 4 / 1024 ))
 echo "resident memory: $rss_start KiB after start, $rss_end KiB after $((3 * SECONDS_EACH)) s" \
-     "(frame buffer $frame_kib KiB, limit $((frame_kib + 24 * 1024)) KiB)"
+     "(frame buffer $frame_kib KiB, window image $image_kib KiB; limit: both + 24 MiB," \
+     "$((frame_kib + image_kib + 24 * 1024)) KiB)"
 press Escape
 wait "$PAVO_PID" && echo "exit status 0" || echo "exit status $?"
 PAVO_PID=

@@ -3,7 +3,8 @@
 // the area each frame changed, and once copying every frame whole. Runs on SDL's dummy video
 // driver, so only the copy is timed, not a display; between copies, untimed, the shown area is
 // read out of the window image as a display server would, so that each copy finds the caches as
-// it does in the running program.
+// it does in the running program. And a whole frame as the live program makes it, with caches
+// warm and cold.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -94,6 +95,43 @@ void BenchStretchDIBits(benchmark::State& state, bool changedAreaOnly) {
                                                    benchmark::Counter::kInvert);
 }
 
+// A whole frame of the live program: composed, then each changed part copied in a paint of its
+// own, as the host does. Cold: before each frame, untimed, 64 MiB of other memory is walked, so
+// that the frame finds the caches as the running program does after its 20 ms asleep (its
+// buffers gone from them); warm: one frame straight after another, as benchmarks usually run.
+void BenchLiveFrame(benchmark::State& state, bool cold) {
+    PresentSetup& s = Setup();
+    if (s.hwnd == nullptr) {
+        state.SkipWithError("no window on SDL's dummy driver");
+        return;
+    }
+    RunFixture run(kWidth, kHeight);
+    for (int i = 0; i < 100; ++i) AdvanceAngles();
+    std::vector<uint8_t> other(size_t(64) << 20, 1);
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            for (size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<uint8_t>(other[i] + 1);
+            benchmark::ClobberMemory();
+            state.ResumeTiming();
+        }
+        InvalidateRect(s.hwnd, nullptr, FALSE);
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(s.hwnd, &paint);
+        RenderFrame();
+        const ChangedRectangles& parts = ChangedParts();
+        for (int32_t i = 0; i < parts.count; ++i) {
+            const FrameArea& a = parts.rect[i];
+            const int w = a.right - a.left, h = a.top - a.bottom;
+            StretchDIBits(dc, a.left, kHeight - a.top, w, h, a.left, a.bottom, w, h, run.pixels.data(), &s.info,
+                          DIB_RGB_COLORS, SRCCOPY);
+        }
+        EndPaint(s.hwnd, &paint);
+        AdvanceAngles();
+        benchmark::ClobberMemory();
+    }
+}
+
 void BenchMemcpyWindowImage(benchmark::State& state) {
     PresentSetup& s = Setup();
     SDL_Surface* surface = s.hwnd ? WinapiWindowImage(s.hwnd) : nullptr;
@@ -115,6 +153,12 @@ void Register() {
         ->Unit(benchmark::kMicrosecond);
     AddRatio("StretchDIBits (changed area) / memcpy of window image",
              "StretchDIBits/changed-area/1920x1080", "MemcpyWindowImage/1920x1080", "<= 1.0");
+    benchmark::RegisterBenchmark("LiveFrame/cold/1920x1080", BenchLiveFrame, true)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("LiveFrame/warm/1920x1080", BenchLiveFrame, false)->Unit(benchmark::kMicrosecond);
+    AddRatio("a live frame, cold caches / memset of the frame buffer", "LiveFrame/cold/1920x1080",
+             "Memset/1920x1080", "-");
+    AddRatio("a live frame, warm caches / memset of the frame buffer", "LiveFrame/warm/1920x1080",
+             "Memset/1920x1080", "-");
     AddRatio("StretchDIBits (whole frame) / memcpy of window image",
              "StretchDIBits/whole-frame/1920x1080", "MemcpyWindowImage/1920x1080", "-");
 }
