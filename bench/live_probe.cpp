@@ -121,12 +121,29 @@ int main(int argc, char** argv) {
     if (!XDamageQueryExtension(display, &damageEvent, &damageError)) return Fail("the X server has no DAMAGE extension");
     Damage damage = 0;
     if (std::strcmp(argv[1], "first-picture") == 0) {
+        // Every window made from now on is watched from its creation, before it can be drawn
+        // in; the first damage to the one of class PavoClass is the first picture.
         const int64_t start = std::atoll(argv[2]);
-        if (!WatchPavo(display, damageEvent, 10000, damage)) return Fail("no pavo window");
-        const int64_t shown = NextDamage(display, damageEvent, 10000);
-        if (shown < 0) return Fail("no picture in pavo's window");
-        std::printf("%lld\n", static_cast<long long>((shown - start) / 1000000));
-        return 0;
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });  // windows that went at once
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XSync(display, False);
+        const int64_t deadline = NowNs() + int64_t(10) * 1000000000;
+        while (NowNs() < deadline) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == CreateNotify) {
+                XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
+                XFlush(display);
+            } else if (event.type == damageEvent + XDamageNotify) {
+                const int64_t at = NowNs();
+                const Drawable drawable = reinterpret_cast<XDamageNotifyEvent&>(event).drawable;
+                if (FindPavo(display, drawable) == drawable) {
+                    std::printf("%lld\n", static_cast<long long>((at - start) / 1000000));
+                    return 0;
+                }
+            }
+        }
+        return Fail("no picture in pavo's window");
     }
     const double seconds = std::atof(argv[2]);
     if (!WatchPavo(display, damageEvent, 10000, damage)) return Fail("no pavo window");

@@ -157,10 +157,15 @@ TEST_F(Layer, FirstPaintErasesWithTheClassBrushThenPaintsOnlyTheInvalidArea) {
 // them; and the expose that showing the window brings is not answered with a second picture
 // once the first paint has shown the whole window, while a later expose is.
 TEST_F(Layer, PresentsEachChangedAreaOnceAndTheShowingExposeNotTwice) {
+    // The first paint erases the window and copies a whole picture over it: one area, once.
+    std::vector<uint8_t> black(24 * 6, 0);
+    imageToPaint = black.data();
+    imageInfo = Header24(8, 6);
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
+    imageToPaint = nullptr;
     ASSERT_EQ(WinapiPresented().presents, 1);
-    EXPECT_EQ(WinapiPresented().areaCount, 1);
+    EXPECT_EQ(WinapiPresented().areaCount, 1) << "the erase and the copy over it are one area";
     PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
     InvalidateRect(hwnd, nullptr, FALSE);
     MSG msg = Next();  // pumps the expose first
@@ -169,7 +174,6 @@ TEST_F(Layer, PresentsEachChangedAreaOnceAndTheShowingExposeNotTwice) {
 
     // Two separate white pixels, at (1, 1) and (6, 4), copied by two calls in one paint.
     std::vector<uint8_t> white(24 * 6, 0xFF);
-    imageInfo = Header24(8, 6);
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(hwnd, &paint);
     StretchDIBits(dc, 1, 1, 1, 1, 1, 4, 1, 1, white.data(), &imageInfo, DIB_RGB_COLORS, SRCCOPY);

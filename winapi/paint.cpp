@@ -111,6 +111,15 @@ void ForgetBlackGroups(int top, int bottom) {
 
 void MarkDirty(WinapiDc& dc, const RECT& r) {
     if (r.left >= r.right || r.top >= r.bottom) return;
+    // A copy over what the erase just filled is one area, not two.
+    if (dc.dirtyCount > 0) {
+        RECT& last = dc.dirty[dc.dirtyCount - 1];
+        if (r.left >= last.left && r.top >= last.top && r.right <= last.right && r.bottom <= last.bottom) return;
+        if (r.left <= last.left && r.top <= last.top && r.right >= last.right && r.bottom >= last.bottom) {
+            last = r;
+            return;
+        }
+    }
     if (dc.dirtyCount < kMaxDirtyRects) {
         dc.dirty[dc.dirtyCount++] = r;
         return;
