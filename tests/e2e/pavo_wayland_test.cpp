@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -32,6 +33,18 @@ std::string OutputCaseName(const testing::TestParamInfo<OutputCase>& param) {
            std::to_string(static_cast<int>(param.param.scale * 100)) + "percent";
 }
 
+// Under AddressSanitizer: SDL unloads the libraries of its Wayland driver when it quits, so a
+// leak check with the quick unwinder finds their allocations with no library left to name, and
+// our suppressions cannot tell them from ours. The full unwinder names SDL on the way.
+std::vector<std::string> SanitizerEnv() {
+#if defined(__SANITIZE_ADDRESS__)
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return {std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":fast_unwind_on_malloc=0"};
+#else
+    return {};
+#endif
+}
+
 class PavoOnWayland : public testing::Test {
 protected:
     // Starts the compositor and pavo on it; `extraEnv` goes to pavo's environment.
@@ -41,6 +54,8 @@ protected:
         std::vector<std::string> env = CompositorEnv(compositor);
         env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        const std::vector<std::string> sanitizer = SanitizerEnv();
+        env.insert(env.end(), sanitizer.begin(), sanitizer.end());
         program = Spawn({PAVO_PATH}, env, {"SDL_VIDEODRIVER", "DISPLAY"});
         ASSERT_GT(program.pid, 0);
         matcher = std::make_unique<FrameMatcher>(output.width, output.height);
@@ -153,6 +168,7 @@ TEST_F(PavoOnWayland, PrefersWaylandToXAndTakesTheDriverAsked) {
 
     std::vector<std::string> env = CompositorEnv(compositor);
     env.insert(env.end(), {"DBUS_SESSION_BUS_ADDRESS=disabled:", "DISPLAY=" + server.display, "SDL_VIDEODRIVER=x11"});
+    for (const std::string& e : SanitizerEnv()) env.push_back(e);
     program = Spawn({PAVO_PATH}, env);
     EXPECT_NE(WaitForWindow(server, "PavoClass", 20s), 0u) << "no window on X; stderr: " << ReadErrors(program);
     EXPECT_FALSE(FindView(compositor, program.pid, view)) << "a window on Wayland as well";
@@ -172,8 +188,9 @@ TEST(PavoOnSeatlessWayland, SaysSoInOneLineOrTakesX) {
     while (access((runtimeDir + "/pavo-weston").c_str(), F_OK) != 0 && Clock::now() < deadline) {
         std::this_thread::sleep_for(50ms);
     }
-    const std::vector<std::string> wayland = {"XDG_RUNTIME_DIR=" + runtimeDir, "WAYLAND_DISPLAY=pavo-weston",
-                                              "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+    std::vector<std::string> wayland = {"XDG_RUNTIME_DIR=" + runtimeDir, "WAYLAND_DISPLAY=pavo-weston",
+                                        "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+    for (const std::string& e : SanitizerEnv()) wayland.push_back(e);
     for (const char* driver : {"", "wayland"}) {
         std::vector<std::string> env = wayland;
         if (*driver != '\0') env.push_back(std::string("SDL_VIDEODRIVER=") + driver);
