@@ -77,6 +77,7 @@ struct WinapiWindow {
     // The window image where SDL's window surface cannot be it (window_image.cpp): memory of the
     // layer's, and the Wayland buffers that show it (wayland_image.cpp). Null on X11.
     SDL_Surface* ownImage = nullptr;
+    void* ownPixels = nullptr;  // its memory
     void* wayland = nullptr;
     const void* marksImage = nullptr;  // the window image the marks describe
     int marksPitch = 0;

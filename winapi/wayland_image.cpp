@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -117,14 +118,41 @@ bool Fail(WaylandImage* image, DWORD error, const char* text) {
     return false;
 }
 
-// Copies the image's area r into the buffer.
-void CopyIn(const SDL_Surface* from, ShmBuffer& buffer, const WaylandImage& image, RECT r) {
-    const RECT both = {0, 0, image.width < from->w ? image.width : from->w, image.height < from->h ? image.height : from->h};
-    if (!ClipRect(r, both)) return;
-    const size_t bytes = static_cast<size_t>(r.right - r.left) * 4;
-    for (int y = r.top; y < r.bottom; ++y) {
-        std::memcpy(buffer.pixels + int64_t(y) * image.stride + int64_t(r.left) * 4,
-                    static_cast<const uint8_t*>(from->pixels) + int64_t(y) * from->pitch + int64_t(r.left) * 4, bytes);
+// Copies the union of two lists of the image's areas into the buffer, each pixel once: the
+// areas a buffer fell behind by and the new ones mostly overlap, since the figure moves little
+// from one frame to the next. Row by row, the spans of the areas that hold the row are sorted
+// and joined.
+void CopyIn(const SDL_Surface* from, ShmBuffer& buffer, const WaylandImage& image, const AreaList& a,
+            const AreaList& b) {
+    static RECT areas[2 * kMaxDirtyRects];
+    int count = 0;
+    const RECT bounds = {0, 0, image.width < from->w ? image.width : from->w, image.height < from->h ? image.height : from->h};
+    for (const AreaList* list : {&a, &b}) {
+        for (int i = 0; i < list->count; ++i) {
+            RECT r = list->area[i];
+            if (ClipRect(r, bounds)) areas[count++] = r;
+        }
+    }
+    std::sort(areas, areas + count, [](const RECT& p, const RECT& q) { return p.top < q.top; });
+    static int active[2 * kMaxDirtyRects];  // indices of the areas that hold the row
+    int activeCount = 0, next = 0;
+    for (int y = count > 0 ? areas[0].top : 0; y < bounds.bottom && (next < count || activeCount > 0); ++y) {
+        int kept = 0;
+        for (int i = 0; i < activeCount; ++i) {
+            if (areas[active[i]].bottom > y) active[kept++] = active[i];
+        }
+        activeCount = kept;
+        while (next < count && areas[next].top <= y) active[activeCount++] = next++;
+        std::sort(active, active + activeCount, [](int p, int q) { return areas[p].left < areas[q].left; });
+        const uint8_t* source = static_cast<const uint8_t*>(from->pixels) + int64_t(y) * from->pitch;
+        uint8_t* target = buffer.pixels + int64_t(y) * image.stride;
+        for (int i = 0; i < activeCount;) {
+            int left = areas[active[i]].left, right = areas[active[i]].right;
+            for (++i; i < activeCount && areas[active[i]].left <= right; ++i) {
+                if (areas[active[i]].right > right) right = areas[active[i]].right;
+            }
+            std::memcpy(target + int64_t(left) * 4, source + int64_t(left) * 4, static_cast<size_t>(right - left) * 4);
+        }
     }
 }
 
@@ -136,8 +164,7 @@ bool Show(WaylandImage& image, const AreaList& changed) {
         if (!b.held) free = &b;
     }
     if (free == nullptr) return false;
-    for (int i = 0; i < free->behind.count; ++i) CopyIn(layer.window.ownImage, *free, image, free->behind.area[i]);
-    for (int i = 0; i < changed.count; ++i) CopyIn(layer.window.ownImage, *free, image, changed.area[i]);
+    CopyIn(layer.window.ownImage, *free, image, free->behind, changed);
     free->behind.count = 0;
     for (ShmBuffer& b : image.buffers) {
         if (&b != free) Add(b.behind, changed.area, changed.count);

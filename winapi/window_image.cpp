@@ -11,13 +11,21 @@
 #include "winapi/winapi_sdl.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 // The layer's own image, at the window's size, and the buffers that show it.
 bool CreateOwnImage(WinapiWindow& window) {
-    window.ownImage = SDL_CreateRGBSurfaceWithFormat(0, window.width, window.height, 32, SDL_PIXELFORMAT_RGB888);
+    // Rows start on cache lines, as a shared-memory image's do, so that the bitmap copy's groups
+    // of pixels meet the changed parts' edges.
+    const size_t pitch = (static_cast<size_t>(window.width) * 4 + 63) / 64 * 64;
+    window.ownPixels = std::aligned_alloc(64, pitch * static_cast<size_t>(window.height));
+    if (window.ownPixels != nullptr) {
+        window.ownImage = SDL_CreateRGBSurfaceWithFormatFrom(window.ownPixels, window.width, window.height, 32,
+                                                             static_cast<int>(pitch), SDL_PIXELFORMAT_RGB888);
+    }
     if (window.ownImage == nullptr) {
         char text[160];
         std::snprintf(text, sizeof text, "not enough memory for the %dx%d window image", window.width, window.height);
@@ -31,7 +39,9 @@ bool CreateOwnImage(WinapiWindow& window) {
 void DestroyOwnImage(WinapiWindow& window) {
     CloseWaylandImage(window);
     if (window.ownImage != nullptr) SDL_FreeSurface(window.ownImage);
+    std::free(window.ownPixels);
     window.ownImage = nullptr;
+    window.ownPixels = nullptr;
 }
 
 bool CreateSurfaceImage(const WinapiWindow& window) {
