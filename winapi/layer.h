@@ -193,6 +193,9 @@ void MarkDirty(WinapiDc& dc, const RECT& r);
 // The default handling of WM_ERASEBKGND: fills the DC's area with the class brush; false when
 // there is no brush or no window image.
 bool EraseBackground(HWND hwnd, HDC dc);
+// Whether r holds no pixel; and widening `into` to take in r.
+bool RectIsEmpty(const RECT& r);
+void UniteRect(RECT& into, const RECT& r);
 // Clips r to bounds; false when nothing is left.
 bool ClipRect(RECT& r, const RECT& bounds);
 

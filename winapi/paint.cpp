@@ -30,19 +30,6 @@ void ReadyGroupMarks(const SDL_Surface* surface) {
     }
 }
 
-// Widens `into` to take in r.
-void Widen(RECT& into, const RECT& r) {
-    if (r.left >= r.right || r.top >= r.bottom) return;
-    if (into.left >= into.right || into.top >= into.bottom) {
-        into = r;
-        return;
-    }
-    if (r.left < into.left) into.left = r.left;
-    if (r.top < into.top) into.top = r.top;
-    if (r.right > into.right) into.right = r.right;
-    if (r.bottom > into.bottom) into.bottom = r.bottom;
-}
-
 // Any other surface format: slow, exact, and not expected on a true-colour display.
 void ConvertRowGeneric(uint8_t* out, const uint8_t* in, int count, const SDL_PixelFormat* format) {
     const int bytes = format->BytesPerPixel;
@@ -57,6 +44,20 @@ void ConvertRowGeneric(uint8_t* out, const uint8_t* in, int count, const SDL_Pix
 // =============================================================================================
 // Between the units
 // =============================================================================================
+
+bool RectIsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+void UniteRect(RECT& into, const RECT& r) {
+    if (RectIsEmpty(r)) return;
+    if (RectIsEmpty(into)) {
+        into = r;
+        return;
+    }
+    if (r.left < into.left) into.left = r.left;
+    if (r.top < into.top) into.top = r.top;
+    if (r.right > into.right) into.right = r.right;
+    if (r.bottom > into.bottom) into.bottom = r.bottom;
+}
 
 bool ClipRect(RECT& r, const RECT& bounds) {
     if (r.left < bounds.left) r.left = bounds.left;
@@ -73,7 +74,7 @@ void PresentRects(const RECT* rects, int count) {
     int kept = 0;
     for (int i = 0; i < count && kept < kMaxDirtyRects; ++i) {
         const RECT& r = rects[i];
-        if (r.left >= r.right || r.top >= r.bottom) continue;
+        if (RectIsEmpty(r)) continue;
         if (r.left <= 0 && r.top <= 0 && r.right >= window.width && r.bottom >= window.height) {
             window.wholeShownSinceShow = true;
         }
@@ -110,7 +111,7 @@ void ForgetBlackGroups(int top, int bottom) {
 }
 
 void MarkDirty(WinapiDc& dc, const RECT& r) {
-    if (r.left >= r.right || r.top >= r.bottom) return;
+    if (RectIsEmpty(r)) return;
     // A copy over what the erase just filled is one area, not two.
     if (dc.dirtyCount > 0) {
         RECT& last = dc.dirty[dc.dirtyCount - 1];
@@ -124,11 +125,7 @@ void MarkDirty(WinapiDc& dc, const RECT& r) {
         dc.dirty[dc.dirtyCount++] = r;
         return;
     }
-    RECT& d = dc.dirty[kMaxDirtyRects - 1];
-    if (r.left < d.left) d.left = r.left;
-    if (r.top < d.top) d.top = r.top;
-    if (r.right > d.right) d.right = r.right;
-    if (r.bottom > d.bottom) d.bottom = r.bottom;
+    UniteRect(dc.dirty[kMaxDirtyRects - 1], r);
 }
 
 bool EraseBackground(HWND hwnd, HDC dc) {
@@ -254,7 +251,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
             uint8_t* out = static_cast<uint8_t*>(surface->pixels) + int64_t(y) * surface->pitch +
                            int64_t(left) * format->BytesPerPixel;
             ConvertRowGeneric(out, in, pixels, format);
-            Widen(changedHere, RECT{left, y, left + pixels, y + 1});
+            UniteRect(changedHere, RECT{left, y, left + pixels, y + 1});
             continue;
         }
         uint32_t* imageRow = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
@@ -264,7 +261,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         constexpr int64_t kRowsAhead = 4;
         const CopySpan changed = CopyRow(imageRow, marks, in - int64_t(left) * 3, window.width, left,
                                          left + pixels, format->Amask, -kRowsAhead * rowLength);
-        Widen(changedHere, RECT{changed.first, y, changed.last, y + 1});
+        UniteRect(changedHere, RECT{changed.first, y, changed.last, y + 1});
     }
     FinishRowCopies();
     MarkDirty(dc, changedHere);

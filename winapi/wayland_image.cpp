@@ -57,31 +57,17 @@ struct WaylandImage {
 
 WaylandImage* Image() { return static_cast<WaylandImage*>(layer.window.wayland); }
 
-bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-void Unite(RECT& into, const RECT& r) {
-    if (Empty(r)) return;
-    if (Empty(into)) {
-        into = r;
-        return;
-    }
-    if (r.left < into.left) into.left = r.left;
-    if (r.top < into.top) into.top = r.top;
-    if (r.right > into.right) into.right = r.right;
-    if (r.bottom > into.bottom) into.bottom = r.bottom;
-}
-
 void Add(AreaList& list, const RECT* areas, int count) {
     if (list.count + count > kMaxDirtyRects) {
         RECT box = {0, 0, 0, 0};
-        for (int i = 0; i < list.count; ++i) Unite(box, list.area[i]);
-        for (int i = 0; i < count; ++i) Unite(box, areas[i]);
+        for (int i = 0; i < list.count; ++i) UniteRect(box, list.area[i]);
+        for (int i = 0; i < count; ++i) UniteRect(box, areas[i]);
         list.area[0] = box;
-        list.count = Empty(box) ? 0 : 1;
+        list.count = RectIsEmpty(box) ? 0 : 1;
         return;
     }
     for (int i = 0; i < count; ++i) {
-        if (!Empty(areas[i])) list.area[list.count++] = areas[i];
+        if (!RectIsEmpty(areas[i])) list.area[list.count++] = areas[i];
     }
 }
 
