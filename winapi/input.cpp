@@ -3,8 +3,10 @@
 // Key presses become WM_KEYDOWN (WM_SYSKEYDOWN with Alt, and for F10) with Win32's virtual-key
 // codes; the window manager's close becomes WM_CLOSE; SIGINT and SIGTERM (see system.cpp) become
 // WM_CLOSE as well. Differs from Win32: no key-up, character or mouse messages (the host reads
-// none), and only the keys named below have codes; others are dropped. Depends on SDL's event
-// queue.
+// none), and only the keys named below have codes; others are dropped. A window's size comes
+// from SDL in pixels, not in the compositor's points. A failed display connection ends the
+// program here (display_connection.cpp), where SDL would only report a quit request. Depends on
+// SDL's event queue.
 #include "winapi/layer.h"
 
 namespace {

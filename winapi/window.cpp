@@ -5,7 +5,9 @@
 // CreateWindowExA fails), at most four classes; of the styles only WS_POPUP (a borderless SDL
 // window), WS_VISIBLE, and WS_CHILD of another program's X window (see foreign_window.cpp) mean
 // anything; extended styles are ignored. The window is created hidden, as Win32 does without
-// WS_VISIBLE, and ShowWindow invalidates it so that the first paint follows. A failed
+// WS_VISIBLE, and ShowWindow invalidates it so that the first paint follows. On Wayland, where a
+// window cannot place itself, a popup that covers the screen is made full screen, and every
+// window is high-DPI so that its pixels are the output's (window_image.cpp). A failed
 // CreateWindowExA sets the last error, with the reason in words (the display's format, or no
 // window image) for FormatMessageA. Depends on SDL's windows and, on X11, Xlib for the window's
 // class name.
