@@ -138,6 +138,16 @@ TEST_P(PavoOnWaylandOutput, TerminationSignalEndsWithStatus0) {
     EXPECT_EQ(WaitForExit(program, 2s), 0);
 }
 
+// The compositor's close request (swaymsg kill, as a window's close button would) ends it
+// like the window manager's close on X.
+TEST_F(PavoOnWayland, CompositorCloseEndsWithStatus0) {
+    ASSERT_NO_FATAL_FAILURE(StartAt(OutputCase{1280, 720, 1}));
+    const std::string criteria = "[pid=" + std::to_string(program.pid) + "]";
+    ASSERT_EQ(RunCommand({"swaymsg", criteria, "kill"}, CompositorEnv(compositor)), 0);
+    EXPECT_EQ(WaitForExit(program, 2s), 0);
+    EXPECT_EQ(ReadErrors(program), "");
+}
+
 // The compositor dies under the program, while it sleeps paused and while it animates.
 TEST_P(PavoOnWaylandOutput, CompositorGoingAwayEndsWithStatus1AndOneLine) {
     for (bool paused : {true, false}) {
