@@ -167,12 +167,14 @@ void PumpInput();
 // when the window could never show a picture) and gone with it.
 bool CreateWindowImage(WinapiWindow& window);
 void DestroyWindowImage(WinapiWindow& window);
+// Sets the last error: no memory for a width x height window image.
+void FailNoImageMemory(int width, int height);
 // The window's image; ends the process when it cannot be had.
 SDL_Surface* WindowImage();
 // Makes the image follow the window's size, after the window was resized.
 void ResizeWindowImage();
 // The image's areas reach the screen.
-void PresentImageRects(const SDL_Rect* areas, int count);
+void PresentImageRects(const RECT* areas, int count);
 
 // wayland_image.cpp: shows the window's own image on Wayland. Open is false, with the last error
 // set, when the compositor cannot take the image's buffers.

@@ -6,8 +6,8 @@
 //
 // Differs from Win32: the filters of GetMessageA are ignored (the host passes none); timers
 // keep to the millisecond (no scheduler tick) and have no callbacks; TranslateMessage makes no
-// character messages. Depends on SDL only through input.cpp and paint.cpp; sleeps in poll(2), on the display
-// connection as display_connection.cpp readies it.
+// character messages. Depends on SDL only through input.cpp and paint.cpp; sleeps in poll(2),
+// on the display connection as display_connection.cpp readies it.
 #include "winapi/layer.h"
 #include "winapi/winapi_sdl.h"
 

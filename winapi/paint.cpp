@@ -70,7 +70,7 @@ bool ClipRect(RECT& r, const RECT& bounds) {
 void PresentRects(const RECT* rects, int count) {
     WinapiWindow& window = layer.window;
     if (!window.alive || count <= 0) return;
-    static SDL_Rect areas[kMaxDirtyRects];
+    static RECT areas[kMaxDirtyRects];
     int kept = 0;
     for (int i = 0; i < count && kept < kMaxDirtyRects; ++i) {
         const RECT& r = rects[i];
@@ -78,16 +78,14 @@ void PresentRects(const RECT* rects, int count) {
         if (r.left <= 0 && r.top <= 0 && r.right >= window.width && r.bottom >= window.height) {
             window.wholeShownSinceShow = true;
         }
-        areas[kept++] = SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        areas[kept++] = r;
     }
     if (kept == 0) return;
     PresentImageRects(areas, kept);
     WinapiPresentLog& log = layer.presented;
     ++log.presents;
     log.areaCount = kept;
-    for (int i = 0; i < kept && i < 16; ++i) {
-        log.areas[i] = RECT{areas[i].x, areas[i].y, areas[i].x + areas[i].w, areas[i].y + areas[i].h};
-    }
+    for (int i = 0; i < kept && i < 16; ++i) log.areas[i] = areas[i];
 }
 
 const WinapiPresentLog& WinapiPresented() { return layer.presented; }

@@ -46,6 +46,9 @@ bool X11Info(SDL_Window* sdlWindow, SDL_SysWMinfo& info) {
 // the picture on scaled outputs). Trying the others only lets them complain on stderr (the
 // Wayland client library does, without XDG_RUNTIME_DIR) before the program says the one line it
 // should. Another program's window is an X window: only X11 can draw in it.
+// SDL 2.26's Wayland driver crashes while starting without a seat (WaylandOffersSeat).
+const char kNoSeat[] = "the Wayland compositor offers no seat, without which SDL cannot start";
+
 const char* ReachableDrivers() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -58,7 +61,7 @@ const char* ReachableDrivers() {
     if (haveX11 && useWayland) return "wayland,x11";
     if (haveX11) return "x11";
     if (useWayland) return "wayland";
-    if (haveWayland && !layer.needX11) FailWith(ERROR_NOT_SUPPORTED, "the Wayland compositor offers no seat, without which SDL cannot start");
+    if (haveWayland && !layer.needX11) FailWith(ERROR_NOT_SUPPORTED, kNoSeat);
     return nullptr;
 }
 
@@ -84,7 +87,7 @@ bool StartVideo() {
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
     } else if (std::strcmp(requested, "wayland") == 0 && !WaylandOffersSeat()) {
-        FailWith(ERROR_NOT_SUPPORTED, "the Wayland compositor offers no seat, without which SDL cannot start");
+        FailWith(ERROR_NOT_SUPPORTED, kNoSeat);
         layer.videoFailed = true;
         return false;
     }

@@ -20,7 +20,6 @@
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -210,18 +209,16 @@ bool OpenWaylandImage(WinapiWindow& window) {
 
     image->size = static_cast<size_t>(image->stride) * image->height * 2;
     const int fd = memfd_create("pavo-window-image", MFD_CLOEXEC);
-    if (fd < 0 || ftruncate(fd, static_cast<off_t>(image->size)) != 0) {
-        if (fd >= 0) close(fd);
-        char text[160];
-        std::snprintf(text, sizeof text, "not enough memory for the %dx%d window image", image->width, image->height);
-        return Fail(image, ERROR_NOT_ENOUGH_MEMORY, text);
+    void* memory = MAP_FAILED;
+    if (fd >= 0 && ftruncate(fd, static_cast<off_t>(image->size)) == 0) {
+        memory = mmap(nullptr, image->size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     }
-    void* memory = mmap(nullptr, image->size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (memory == MAP_FAILED) {
-        close(fd);
-        char text[160];
-        std::snprintf(text, sizeof text, "not enough memory for the %dx%d window image", image->width, image->height);
-        return Fail(image, ERROR_NOT_ENOUGH_MEMORY, text);
+        if (fd >= 0) close(fd);
+        const int width = image->width, height = image->height;
+        Release(image);
+        FailNoImageMemory(width, height);
+        return false;
     }
     image->memory = static_cast<uint8_t*>(memory);
     image->pool = wl_shm_create_pool(image->shm, fd, static_cast<int32_t>(image->size));

@@ -27,9 +27,7 @@ bool CreateOwnImage(WinapiWindow& window) {
                                                              static_cast<int>(pitch), SDL_PIXELFORMAT_RGB888);
     }
     if (window.ownImage == nullptr) {
-        char text[160];
-        std::snprintf(text, sizeof text, "not enough memory for the %dx%d window image", window.width, window.height);
-        FailWith(ERROR_NOT_ENOUGH_MEMORY, text);
+        FailNoImageMemory(window.width, window.height);
         return false;
     }
     SDL_FillRect(window.ownImage, nullptr, 0);
@@ -53,18 +51,24 @@ bool CreateSurfaceImage(const WinapiWindow& window) {
     if (SDL_GetWindowSurface(window.sdl) != nullptr) return true;
     // On X11 the image is memory of the program's or shared with the server; another driver may
     // have no image to give at all.
-    char text[160];
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "x11") == 0) {
-        std::snprintf(text, sizeof text, "not enough memory for the %dx%d window image", window.width, window.height);
-    } else {
-        std::snprintf(text, sizeof text, "SDL's %s video driver gives the window no image to draw in", driver);
+        FailNoImageMemory(window.width, window.height);
+        return false;
     }
+    char text[160];
+    std::snprintf(text, sizeof text, "SDL's %s video driver gives the window no image to draw in", driver);
     FailWith(ERROR_NOT_ENOUGH_MEMORY, text);
     return false;
 }
 
 }  // namespace
+
+void FailNoImageMemory(int width, int height) {
+    char text[160];
+    std::snprintf(text, sizeof text, "not enough memory for the %dx%d window image", width, height);
+    FailWith(ERROR_NOT_ENOUGH_MEMORY, text);
+}
 
 bool CreateWindowImage(WinapiWindow& window) {
     return OnWayland() && !window.foreign ? CreateOwnImage(window) : CreateSurfaceImage(window);
@@ -75,7 +79,7 @@ void DestroyWindowImage(WinapiWindow& window) { DestroyOwnImage(window); }
 void ResizeWindowImage() {
     WinapiWindow& window = layer.window;
     if (window.ownImage == nullptr) return;  // SDL's window surface follows the window itself
-    if (window.ownImage != nullptr && window.ownImage->w == window.width && window.ownImage->h == window.height) return;
+    if (window.ownImage->w == window.width && window.ownImage->h == window.height) return;
     DestroyOwnImage(window);
     if (!CreateOwnImage(window)) LoseDisplay("the window image");
 }
@@ -90,18 +94,18 @@ SDL_Surface* WindowImage() {
     return surface;
 }
 
-void PresentImageRects(const SDL_Rect* areas, int count) {
+void PresentImageRects(const RECT* areas, int count) {
     WinapiWindow& window = layer.window;
     if (window.ownImage != nullptr) {
-        static RECT rects[kMaxDirtyRects];
-        for (int i = 0; i < count; ++i) {
-            rects[i] = RECT{areas[i].x, areas[i].y, areas[i].x + areas[i].w, areas[i].y + areas[i].h};
-        }
-        PresentWaylandImage(rects, count);
+        PresentWaylandImage(areas, count);
         return;
     }
+    static SDL_Rect rects[kMaxDirtyRects];
+    for (int i = 0; i < count; ++i) {
+        rects[i] = SDL_Rect{areas[i].left, areas[i].top, areas[i].right - areas[i].left, areas[i].bottom - areas[i].top};
+    }
     WindowImage();
-    SDL_UpdateWindowSurfaceRects(window.sdl, areas, count);
+    SDL_UpdateWindowSurfaceRects(window.sdl, rects, count);
 }
 
 SDL_Surface* WinapiWindowImage(HWND hwnd) { return WinapiSdlWindow(hwnd) != nullptr ? WindowImage() : nullptr; }
