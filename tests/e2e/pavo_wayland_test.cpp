@@ -81,11 +81,7 @@ protected:
     }
 
     double FrameRate(std::chrono::milliseconds span) {
-        const int first = FrameNow();
-        const Clock::time_point start = Clock::now();
-        std::this_thread::sleep_for(span);
-        const int last = FrameNow();
-        return (last - first) / std::chrono::duration<double>(Clock::now() - start).count();
+        return FramesPerSecond(span, [this] { return FrameNow(); });
     }
 
     void Keys(const std::vector<std::string>& keys) { ASSERT_TRUE(SendKeys(compositor, keys)); }

@@ -87,6 +87,16 @@ private:
     int frame_ = 1;
 };
 
+// Frames per second over `span`, from the frame numbers `frameNow` finds on screen at its ends.
+template <class FrameNowFn>
+double FramesPerSecond(std::chrono::milliseconds span, FrameNowFn frameNow) {
+    const int first = frameNow();
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(span);
+    const int last = frameNow();
+    return (last - first) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 class ProgramFixture : public testing::Test {
 protected:
     virtual ProgramLaunch Launch() const = 0;
@@ -125,14 +135,8 @@ protected:
         return frame;
     }
 
-    // Frames per second over `span`, from the frame numbers on screen at its ends.
     double FrameRate(std::chrono::milliseconds span) {
-        const int first = FrameNow();
-        const Clock::time_point start = Clock::now();
-        std::this_thread::sleep_for(span);
-        const int last = FrameNow();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        return (last - first) / seconds;
+        return FramesPerSecond(span, [this] { return FrameNow(); });
     }
 
     int ExitStatusWithin(std::chrono::milliseconds timeout) { return WaitForExit(program, timeout); }
