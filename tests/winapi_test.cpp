@@ -315,7 +315,7 @@ TEST_F(Layer, KeysBecomeVirtualKeyCodes) {
         {SDLK_PAGEUP, KMOD_NONE, WM_KEYDOWN, 33},  {SDLK_PAGEDOWN, KMOD_NONE, WM_KEYDOWN, 34},
         {SDLK_q, KMOD_NONE, WM_KEYDOWN, 'Q'},      {SDLK_7, KMOD_NONE, WM_KEYDOWN, '7'},
         {SDLK_F5, KMOD_NONE, WM_KEYDOWN, 0x74},    {SDLK_q, KMOD_LALT, WM_SYSKEYDOWN, 'Q'},
-        {SDLK_F10, KMOD_NONE, WM_SYSKEYDOWN, 0x79},
+        {SDLK_F10, KMOD_NONE, WM_SYSKEYDOWN, 0x79}, {SDLK_AUDIOPLAY, KMOD_NONE, WM_KEYDOWN, 0xFF},
     };
     for (const auto& c : cases) PushKey(c.key, c.mod);
     PushKey(SDLK_PAGEDOWN, KMOD_NONE, true);
@@ -328,6 +328,58 @@ TEST_F(Layer, KeysBecomeVirtualKeyCodes) {
     const MSG repeat = Next();
     EXPECT_EQ(repeat.wParam, unsigned(VK_NEXT));
     EXPECT_EQ((repeat.lParam >> 30) & 1, 1) << "auto-repeat is marked as Win32 marks it";
+}
+
+// The pointer and the focus arrive as Win32 sends them: client coordinates packed as signed words,
+// the buttons held as MK_ flags, the X button's number in the high word; activation only when it
+// changes, and never lost before it was gained. Events of other windows and of touch are not ours.
+TEST_F(Layer, MouseAndFocusBecomeWin32Messages) {
+    const Uint32 ours = SDL_GetWindowID(WinapiSdlWindow(hwnd));
+    auto push = [](const SDL_Event& event) { SDL_Event copy = event; SDL_PushEvent(&copy); };
+    SDL_Event motion = {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = ours;
+    motion.motion.x = 5;
+    motion.motion.y = -3;
+    motion.motion.state = SDL_BUTTON_LMASK | SDL_BUTTON_X2MASK;
+    push(motion);
+    SDL_Event button = {};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.windowID = ours;
+    button.button.state = SDL_PRESSED;
+    button.button.button = SDL_BUTTON_X1;
+    button.button.x = 2;
+    button.button.y = 4;
+    push(button);
+    button.type = SDL_MOUSEBUTTONUP;
+    button.button.state = SDL_RELEASED;
+    button.button.button = SDL_BUTTON_RIGHT;
+    push(button);
+    SDL_Event elsewhere = motion;
+    elsewhere.motion.windowID = ours + 1;
+    push(elsewhere);
+    SDL_Event touch = motion;
+    touch.motion.which = SDL_TOUCH_MOUSEID;
+    push(touch);
+    for (Uint8 focus : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_GAINED,
+                        SDL_WINDOWEVENT_FOCUS_LOST}) {
+        PushWindowEvent(focus);
+    }
+    PushKey(SDLK_PAUSE);  // marks the end: nothing else may come before it
+    const struct { UINT message; WPARAM wParam; LPARAM lParam; } expected[] = {
+        {WM_MOUSEMOVE, MK_LBUTTON | MK_XBUTTON2, LPARAM(0xFFFD0005)},
+        {WM_XBUTTONDOWN, WPARAM(XBUTTON1) << 16, LPARAM(0x00040002)},
+        {WM_RBUTTONUP, 0, LPARAM(0x00040002)},
+        {WM_ACTIVATEAPP, TRUE, 0},
+        {WM_ACTIVATEAPP, FALSE, 0},
+        {WM_KEYDOWN, VK_PAUSE, 1},
+    };
+    for (const auto& e : expected) {
+        const MSG msg = Next();
+        EXPECT_EQ(msg.message, e.message);
+        EXPECT_EQ(msg.wParam, e.wParam) << msg.message;
+        EXPECT_EQ(msg.lParam, e.lParam) << msg.message;
+    }
 }
 
 // Each way of closing goes WM_CLOSE -> default handling -> WM_DESTROY -> quit.

@@ -4,8 +4,10 @@
 // its command line is such a window's id. The layer answers GetClientRect and IsWindow for it
 // from the X server, draws into it through SDL (SDL_CreateWindowFrom, see window.cpp), and
 // watches it on a connection of its own: when it is destroyed the layer's window goes too (the
-// host then ends, as a Win32 child ends with its parent), and when it changes size the window
-// gets WM_SIZE. Requests to a window that has gone fail with X errors; those are expected and
+// host then ends, as a Win32 child ends with its parent), when it changes size the window gets
+// WM_SIZE, and when the server exposes it (it was mapped after pavo began, or uncovered) the
+// whole window image is shown again, so that nothing the window showed before pavo's picture
+// stays on screen. Requests to a window that has gone fail with X errors; those are expected and
 // kept quiet instead of ending the process with Xlib's report.
 //
 // Differs from Win32: only X11, and the "child" is the parent itself, so it always covers the
@@ -37,7 +39,17 @@ int OnXError(Display* display, XErrorEvent* error) {
 bool OpenConnection() {
     if (layer.foreignDisplay != nullptr) return true;
     Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return false;
+    if (display == nullptr) {
+        const char* name = std::getenv("DISPLAY");
+        char text[160];
+        if (name == nullptr || *name == '\0') {
+            std::snprintf(text, sizeof text, "DISPLAY is not set: there is no X display");
+        } else {
+            std::snprintf(text, sizeof text, "cannot open the X display '%.100s'", name);
+        }
+        FailWith(ERROR_NOT_SUPPORTED, text);
+        return false;
+    }
     layer.foreignDisplay = display;
     XErrorHandler previous = XSetErrorHandler(OnXError);
     if (previous != OnXError) defaultErrorHandler = previous;
@@ -45,6 +57,12 @@ bool OpenConnection() {
 }
 
 }  // namespace
+
+HWND GetDesktopWindow() {
+    layer.needX11 = true;  // only X11 has a root window to draw in
+    if (!OpenConnection()) return nullptr;
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(DefaultRootWindow(Connection())));
+}
 
 bool IsForeignWindow(HWND hwnd) { return hwnd != nullptr && hwnd != &layer.window; }
 
@@ -77,7 +95,7 @@ bool WatchForeignWindow(HWND hwnd, int width, int height) {
     layer.foreignHeight = height;
     // Another client (the screensaver) may listen for the same events: each client has its own
     // mask, so this takes nothing from it.
-    XSelectInput(Connection(), layer.foreignWindow, StructureNotifyMask);
+    XSelectInput(Connection(), layer.foreignWindow, StructureNotifyMask | ExposureMask);
     XSync(Connection(), False);
     return !layer.foreignGone;
 }
@@ -99,7 +117,9 @@ void PumpForeignWindow() {
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == DestroyNotify && event.xdestroywindow.window == layer.foreignWindow) {
+        if (event.type == Expose && event.xexpose.window == layer.foreignWindow && event.xexpose.count == 0) {
+            if (layer.window.alive && layer.window.foreign) PresentWholeWindow();
+        } else if (event.type == DestroyNotify && event.xdestroywindow.window == layer.foreignWindow) {
             layer.foreignGone = true;
         } else if (event.type == ConfigureNotify && event.xconfigure.window == layer.foreignWindow &&
                    (event.xconfigure.width != layer.foreignWidth || event.xconfigure.height != layer.foreignHeight)) {

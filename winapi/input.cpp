@@ -1,17 +1,23 @@
 // input.cpp - SDL's events as Win32 input messages.
 //
 // Key presses become WM_KEYDOWN (WM_SYSKEYDOWN with Alt, and for F10) with Win32's virtual-key
-// codes; the window manager's close becomes WM_CLOSE; SIGINT and SIGTERM (see system.cpp) become
-// WM_CLOSE as well. Differs from Win32: no key-up, character or mouse messages (the host reads
-// none), and only the keys named below have codes; others are dropped. A window's size comes
-// from SDL in pixels, not in the compositor's points. A failed display connection ends the
-// program here (display_connection.cpp), where SDL would only report a quit request. Depends on
-// SDL's event queue.
+// codes; the pointer's moves become WM_MOUSEMOVE and its buttons WM_xBUTTONDOWN and
+// WM_xBUTTONUP, in client coordinates with the MK_ flags of the buttons held; the window's
+// keyboard focus coming and going becomes WM_ACTIVATEAPP (TRUE, then FALSE when it goes to
+// another program's window: the layer has only the one window); the window manager's close
+// becomes WM_CLOSE; SIGINT and SIGTERM (see system.cpp) become WM_CLOSE as well. Differs from
+// Win32: no key-up, character or wheel messages (the host reads none), and keys without a name
+// below arrive as VK 0xFF, Win32's code for a key with no virtual-key mapping. A window's size
+// comes from SDL in pixels, not in the compositor's points. A failed display connection ends
+// the program here (display_connection.cpp), where SDL would only report a quit request.
+// Depends on SDL's event queue.
 #include "winapi/layer.h"
 
 namespace {
 
-// The Win32 virtual-key code of an SDL key, or 0 for keys the layer does not name.
+constexpr WPARAM kUnmappedKey = 0xFF;
+
+// The Win32 virtual-key code of an SDL key; kUnmappedKey for keys the layer does not name.
 WPARAM VirtualKey(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return static_cast<WPARAM>('A' + (key - SDLK_a));
     if (key >= SDLK_0 && key <= SDLK_9) return static_cast<WPARAM>('0' + (key - SDLK_0));
@@ -37,7 +43,7 @@ WPARAM VirtualKey(SDL_Keycode key) {
         case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
         case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
         case SDLK_LALT: case SDLK_RALT: return VK_MENU;
-        default: return 0;
+        default: return kUnmappedKey;
     }
 }
 
@@ -45,7 +51,6 @@ WPARAM VirtualKey(SDL_Keycode key) {
 // otherwise; lParam carries a repeat count of 1, bit 29 for Alt and bit 30 for auto-repeat.
 void TranslateKey(const SDL_KeyboardEvent& key) {
     const WPARAM code = VirtualKey(key.keysym.sym);
-    if (code == 0) return;
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0 || code == VK_MENU;
     LPARAM lParam = 1;
     if (alt) lParam |= LPARAM(1) << 29;
@@ -53,10 +58,66 @@ void TranslateKey(const SDL_KeyboardEvent& key) {
     QueueInput(alt || code == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN, code, lParam);
 }
 
+bool ForOurWindow(Uint32 windowID) {
+    return layer.window.alive && windowID == SDL_GetWindowID(layer.window.sdl);
+}
+
+// The buttons held, as the MK_ flags of a mouse message's wParam.
+WPARAM ButtonFlags(Uint32 state) {
+    WPARAM flags = 0;
+    if ((state & SDL_BUTTON_LMASK) != 0) flags |= MK_LBUTTON;
+    if ((state & SDL_BUTTON_RMASK) != 0) flags |= MK_RBUTTON;
+    if ((state & SDL_BUTTON_MMASK) != 0) flags |= MK_MBUTTON;
+    if ((state & SDL_BUTTON_X1MASK) != 0) flags |= MK_XBUTTON1;
+    if ((state & SDL_BUTTON_X2MASK) != 0) flags |= MK_XBUTTON2;
+    return flags;
+}
+
+// Client coordinates, as Win32 packs them: x in the low word, y in the high one, each signed.
+LPARAM PointParam(int x, int y) {
+    return static_cast<LPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16 | static_cast<uint16_t>(x));
+}
+
+void TranslateMotion(const SDL_MouseMotionEvent& motion) {
+    if (!ForOurWindow(motion.windowID) || motion.which == SDL_TOUCH_MOUSEID) return;
+    QueueInput(WM_MOUSEMOVE, ButtonFlags(motion.state), PointParam(motion.x, motion.y));
+}
+
+void TranslateButton(const SDL_MouseButtonEvent& button) {
+    if (!ForOurWindow(button.windowID) || button.which == SDL_TOUCH_MOUSEID) return;
+    const bool down = button.state == SDL_PRESSED;
+    UINT message = 0;
+    WPARAM which = 0;
+    switch (button.button) {
+        case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+        case SDL_BUTTON_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+        case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+        case SDL_BUTTON_X1: message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; which = XBUTTON1; break;
+        case SDL_BUTTON_X2: message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; which = XBUTTON2; break;
+        default: return;
+    }
+    QueueInput(message, ButtonFlags(SDL_GetMouseState(nullptr, nullptr)) | which << 16,
+               PointParam(button.x, button.y));
+}
+
+// Win32 tells a program when it becomes the active one and when another program's window takes
+// over; a window that never was active is not told that it lost activation.
+void Activate(bool active) {
+    if (active == layer.window.active) return;
+    layer.window.active = active;
+    QueueInput(WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+}
+
 void TranslateWindowEvent(const SDL_WindowEvent& event) {
     WinapiWindow& window = layer.window;
-    if (!window.alive || event.windowID != SDL_GetWindowID(window.sdl)) return;
+    if (!ForOurWindow(event.windowID)) return;
     switch (event.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            Activate(true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            Activate(false);
+            break;
         case SDL_WINDOWEVENT_EXPOSED:
             // The window image persists, as a composited desktop keeps it: show it again
             // rather than asking the program to paint a new frame. Not for the expose that
@@ -98,7 +159,13 @@ void PumpInput() {
     PumpWaylandImage();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_KEYDOWN) TranslateKey(event.key);
-        if (event.type == SDL_WINDOWEVENT) TranslateWindowEvent(event.window);
+        switch (event.type) {
+            case SDL_KEYDOWN: TranslateKey(event.key); break;
+            case SDL_MOUSEMOTION: TranslateMotion(event.motion); break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: TranslateButton(event.button); break;
+            case SDL_WINDOWEVENT: TranslateWindowEvent(event.window); break;
+            default: break;
+        }
     }
 }

@@ -60,6 +60,7 @@ struct WinapiWindow {
     int width = 0;
     int height = 0;
     bool alive = false;
+    bool active = false;   // has the keyboard focus: WM_ACTIVATEAPP said TRUE last
     bool foreign = false;  // drawn into an X window the layer did not create (foreign_window.cpp)
     // The invalid area is kept as its bounding rectangle: the host only ever invalidates whole
     // windows, where a rectangle and a region are the same thing.

@@ -61,7 +61,13 @@ const char* ReachableDrivers() {
     if (haveX11 && useWayland) return "wayland,x11";
     if (haveX11) return "x11";
     if (useWayland) return "wayland";
-    if (haveWayland && !layer.needX11) FailWith(ERROR_NOT_SUPPORTED, kNoSeat);
+    if (haveWayland && !layer.needX11) {
+        FailWith(ERROR_NOT_SUPPORTED, kNoSeat);
+    } else if (layer.needX11 && haveWayland) {
+        FailWith(ERROR_NOT_SUPPORTED, "DISPLAY is not set, and only an X display can show another program's window");
+    } else {
+        FailWith(ERROR_NOT_SUPPORTED, "neither WAYLAND_DISPLAY nor DISPLAY names a display");
+    }
     return nullptr;
 }
 
@@ -98,7 +104,22 @@ bool StartVideo() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    // A Windows program with a timer does not keep the desktop from going idle, and neither does
+    // pavo: no idle inhibitor on Wayland, no screen saver reset or D-Bus inhibit on X11. The
+    // screensaver's own lock, blanking and power saving come after it as the user set them.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SDL connects to the session bus as it starts, and with none named libdbus launches one of
+    // its own that outlives the process: one stray daemon for every run under a screensaver.
+    // pavo asks nothing of D-Bus, so where no bus is named SDL is given none to connect to.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const bool noBusNamed = bus == nullptr || *bus == '\0';
+    if (noBusNamed) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    const int started = SDL_Init(SDL_INIT_VIDEO);
+    if (noBusNamed) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (started != 0) {
+        char text[200];
+        std::snprintf(text, sizeof text, "cannot connect to the display (%s)", SDL_GetError());
+        FailWith(ERROR_NOT_SUPPORTED, text);
         layer.videoFailed = true;
         return false;
     }
@@ -199,8 +220,22 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
 BOOL GetCursorPos(POINT* point) {
     if (point == nullptr || !StartVideo()) return FALSE;
     int x = 0, y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    *point = POINT{x, y};
+    if (!OnWayland()) {
+        SDL_GetGlobalMouseState(&x, &y);
+        *point = POINT{x, y};
+        return TRUE;
+    }
+    // A Wayland client learns where the pointer is only while it is over one of its surfaces,
+    // in the compositor's points; the window is the only one, and covers the screen from (0, 0)
+    // when it is full screen.
+    const WinapiWindow& window = layer.window;
+    if (!window.alive || window.foreign || SDL_GetMouseFocus() != window.sdl) return FALSE;
+    int pointsWide = 0, pointsHigh = 0;
+    SDL_GetMouseState(&x, &y);
+    SDL_GetWindowSize(window.sdl, &pointsWide, &pointsHigh);
+    if (pointsWide <= 0 || pointsHigh <= 0) return FALSE;
+    *point = POINT{static_cast<LONG>(int64_t(x) * window.width / pointsWide),
+                   static_cast<LONG>(int64_t(y) * window.height / pointsHigh)};
     return TRUE;
 }
 
@@ -224,7 +259,13 @@ BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info) {
     return TRUE;
 }
 
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
+int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+    // What a command-line program says: information on standard output as it is, everything else
+    // on standard error after the program's name.
+    if ((type & MB_ICONMASK) == MB_ICONINFORMATION) {
+        if (std::fputs(text ? text : "", stdout) < 0 || std::fflush(stdout) != 0) return 0;
+        return IDOK;
+    }
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "Error", text ? text : "");
     return IDOK;
 }

@@ -9,7 +9,7 @@
 //   messages   GetMessageA, TranslateMessage, DispatchMessageA, SendMessageA, PostQuitMessage,
 //              DefWindowProcA                                                  messages.cpp
 //   timers     SetTimer, KillTimer (ticks as WM_TIMER; no timer callbacks)     messages.cpp
-//   input      keys and window events as messages                              input.cpp
+//   input      keys, the mouse and window events as messages                  input.cpp
 //   windows    RegisterClassA, CreateWindowExA, DestroyWindow, ShowWindow, UpdateWindow
 //                                                                              window.cpp
 //   painting   InvalidateRect, BeginPaint, EndPaint, StretchDIBits (unscaled 24-bit BI_RGB
@@ -17,8 +17,9 @@
 //   resources  LoadIconA, CreateCursor, DestroyCursor, CreateSolidBrush, DeleteObject,
 //              GlobalAlloc (GMEM_FIXED), GlobalFree                            resources.cpp
 //   system     GetSystemMetrics (SM_CXSCREEN, SM_CYSCREEN), GetModuleHandleA, MessageBoxA
-//              (prints "caption: text" on stderr), GetLastError, SetLastError, FormatMessageA
-//              (the system's words for the last error), timeBeginPeriod and timeEndPeriod
+//              (information on stdout, the rest as "caption: text" on stderr), GetLastError,
+//              SetLastError, FormatMessageA (the system's words for the last error),
+//              timeBeginPeriod and timeEndPeriod
 //              (nothing to do: timers here are exact); SDL's start-up, signals system.cpp
 // All of the layer's state is one record, `layer` (layer.h).
 //
@@ -179,7 +180,20 @@ struct BITMAPINFO {
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_RBUTTONDOWN 0x0204
+#define WM_LBUTTONUP 0x0202
+#define WM_RBUTTONUP 0x0205
 #define WM_MBUTTONDOWN 0x0207
+#define WM_MBUTTONUP 0x0208
+#define WM_XBUTTONDOWN 0x020B
+#define WM_XBUTTONUP 0x020C
+
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_MBUTTON 0x0010
+#define MK_XBUTTON1 0x0020
+#define MK_XBUTTON2 0x0040
+#define XBUTTON1 0x0001
+#define XBUTTON2 0x0002
 
 #define VK_BACK 0x08
 #define VK_TAB 0x09
@@ -223,6 +237,7 @@ struct BITMAPINFO {
 #define MB_OK 0x00000000u
 #define MB_ICONERROR 0x00000010u
 #define MB_ICONINFORMATION 0x00000040u
+#define MB_ICONMASK 0x000000F0u
 #define IDOK 1
 #define TIMERR_NOERROR 0
 #define ERROR_SUCCESS 0
@@ -266,6 +281,9 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 // takes WS_CHILD with the X window as parent, at (0, 0) and the parent's size, and draws into the
 // parent itself; GetClientRect and IsWindow ask the X server about it.
 BOOL GetClientRect(HWND hwnd, RECT* rect);
+// The desktop's window: the X display's root window, as such a handle. Null, with the last error
+// saying why, when there is no X display.
+HWND GetDesktopWindow();
 BOOL IsWindow(HWND hwnd);
 
 // Timers: intervals below 10 ms are raised to 10 ms; SetTimer with a live id restarts it.
@@ -293,7 +311,8 @@ int GetSystemMetrics(int index);
 HMODULE GetModuleHandleA(LPCSTR moduleName);
 // The program file's path (null module: the program).
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
-// Where the pointer is on the screen; FALSE where the video driver cannot say.
+// Where the pointer is on the screen; FALSE where the video driver cannot say (on Wayland, until
+// the pointer has been over the window).
 BOOL GetCursorPos(POINT* point);
 // The monitors: the layer shows on SDL's first display only, so there is one, the primary.
 BOOL EnumDisplayMonitors(HDC hdc, const RECT* clip, MONITORENUMPROC callback, LPARAM data);
