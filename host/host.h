@@ -29,6 +29,9 @@ struct HostState {
     bool windowShowsLastFrame = false;
     RunMode mode = RunMode::kStandalone;
     POINT pointerAtStart = {0, 0};  // the screensaver's: where the pointer was when it began
+    // Whether pointerAtStart is known. Where the system cannot say at start (a Wayland window
+    // learns of the pointer only when it enters), the first move's position stands for it.
+    bool pointerKnown = false;
     HWND mainWindow = nullptr;      // the window the animation runs in
     bool ending = false;            // the screensaver is closing its window
     // The preview's window changed size: the run ends and starts over at the new size.

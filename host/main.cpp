@@ -10,11 +10,21 @@
 // filling the preview window's client area, each with a frame buffer of its own size.
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "geometry/hypercube.h"
 #include "host/host.h"
 #include "raster/raster.h"
+
+#ifdef _WIN32
+constexpr bool kLinuxOptions = false;
+// XScreenSaver is a Linux program: its list is never pavo's to change on Windows.
+static int AddToXScreenSaverList() { return 2; }
+#else
+#include "host/xscreensaver_list.h"
+constexpr bool kLinuxOptions = true;
+#endif
 
 namespace {
 
@@ -122,20 +132,30 @@ int RunAnimation(const RunCommand& command) {
     Resources resources;
     const bool preview = command.mode == RunMode::kPreview;
     const bool screensaver = command.mode == RunMode::kScreensaver;
-    HWND parent = preview ? reinterpret_cast<HWND>(command.window) : nullptr;
+    HWND parent = nullptr;
+    if (preview) {
+        SetLastError(0);
+        parent = command.desktopWindow ? GetDesktopWindow() : reinterpret_cast<HWND>(command.window);
+        if (parent == nullptr) return Fail(resources, Failed("cannot find the desktop's window to draw in"));
+    }
     hostState.mode = command.mode;
+    // The window as the user wrote it, for messages.
+    const std::string windowName = command.desktopWindow      ? "of the desktop"
+                                   : command.windowName.empty() ? std::to_string(command.window)
+                                                                : command.windowName;
 
     int32_t width = 0;
     int32_t height = 0;
     if (preview) {
         RECT client = {};
+        SetLastError(0);
         if (!GetClientRect(parent, &client)) {
-            return Fail(resources, "there is no window " + std::to_string(command.window) + " to show the preview in");
+            return Fail(resources, Failed("there is no window " + windowName + " to draw in"));
         }
         width = client.right - client.left;
         height = client.bottom - client.top;
         if (width <= 0 || height <= 0) {
-            return Fail(resources, "the preview window " + std::to_string(command.window) + " has no area to draw in");
+            return Fail(resources, "the window " + windowName + " has no area to draw in");
         }
     } else {
         // GetSystemMetrics sets no error of its own on Windows: only a reason given now is shown.
@@ -201,7 +221,8 @@ int RunAnimation(const RunCommand& command) {
                         : CreateWindowExA(screensaver ? WS_EX_TOPMOST : 0, kWindowClassName, "", WS_POPUP, 0, 0,
                                           width, height, nullptr, nullptr, instance, nullptr);
     if (hwnd == nullptr) {
-        return Fail(resources, Failed(preview ? "cannot open the preview window" : "cannot open the full-screen window"));
+        return Fail(resources, Failed(preview ? "cannot draw in the window " + windowName
+                                              : std::string("cannot open the full-screen window")));
     }
     hostState.mainWindow = hwnd;
     hostState.ending = false;
@@ -224,7 +245,8 @@ int RunAnimation(const RunCommand& command) {
     hostState.animationRunning = true;
 
     if (screensaver) {
-        if (!GetCursorPos(&hostState.pointerAtStart)) hostState.pointerAtStart = POINT{0, 0};
+        hostState.pointerAtStart = POINT{0, 0};
+        hostState.pointerKnown = GetCursorPos(&hostState.pointerAtStart) != FALSE;
         CoverOtherMonitors(resources);
     }
     ShowWindow(hwnd, SW_SHOWNORMAL);
@@ -260,16 +282,24 @@ const char kSettingsText[] =
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
-    const RunCommand command = ParseRunCommand(commandLine, StartedAsScreensaver());
+    CommandContext context;
+    context.startedAsScreensaver = StartedAsScreensaver();
+    context.linuxOptions = kLinuxOptions;
+    if (kLinuxOptions) context.xscreensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
+    const RunCommand command = ReadRunCommand(SplitCommandLine(commandLine), context);
     switch (command.mode) {
         case RunMode::kSettings:
             MessageBoxA(reinterpret_cast<HWND>(command.window), kSettingsText, "pavo", MB_OK | MB_ICONINFORMATION);
             return 0;
         case RunMode::kPassword:
             return 0;  // pavo asks for no password
+        case RunMode::kHelp:
+            // Written on standard output on Linux: a help text that cannot be written is a failure.
+            return MessageBoxA(nullptr, RunCommandHelp(kLinuxOptions), "pavo", MB_OK | MB_ICONINFORMATION) == 0 ? 2 : 0;
+        case RunMode::kAddToXScreenSaver:
+            return AddToXScreenSaverList();
         case RunMode::kInvalid:
-            MessageBoxA(nullptr, ("unknown argument '" + command.argument + "': " + kRunCommandUsage).c_str(),
-                        "pavo", MB_OK | MB_ICONERROR);
+            MessageBoxA(nullptr, RefusalMessage(command, kLinuxOptions).c_str(), "pavo", MB_OK | MB_ICONERROR);
             return 2;
         default:
             break;

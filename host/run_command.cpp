@@ -2,18 +2,40 @@
 #include "host/run_command.h"
 
 #include <cctype>
+#include <cstdint>
 #include <limits>
-
-const char kRunCommandUsage[] =
-    "pavo takes no argument, or one of the screensaver's: /s (run), /p HWND (preview in that "
-    "window), /c (settings), /a (password)";
 
 namespace {
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+const char kWindowsUsage[] =
+    "pavo takes no argument, or one of the screensaver's: /s (run), /p HWND (draw in that "
+    "window), /c (settings), /a (password)";
 
-// An unsigned decimal number that fits a handle; false for anything else.
-bool ParseHandle(const std::string& text, uintptr_t& value) {
+const char kLinuxHelp[] =
+    "usage: pavo                    the animation, full screen (Esc ends it)\n"
+    "       pavo --saver            the screensaver: full screen until a key, a mouse button or\n"
+    "                               a move of the mouse ends it (for swayidle, xss-lock,\n"
+    "                               xautolock)\n"
+    "       pavo --root             as an XScreenSaver hack: in the window XSCREENSAVER_WINDOW\n"
+    "                               names, or in the root window when it is unset\n"
+    "       pavo --window-id ID     in the X window ID (decimal, or hex as 0x...); with --root,\n"
+    "                               ID is the window\n"
+    "       pavo --add-to-xscreensaver\n"
+    "                               puts pavo in your XScreenSaver list (~/.xscreensaver)\n"
+    "       pavo --help             this text\n"
+    "Each option also takes one dash (-root). The Windows screensaver's switches work too:\n"
+    "/s, /p ID, /c, /a.\n"
+    "\n"
+    "Keys of the full-screen run: Pause stops and resumes, Page Up and Page Down make it faster\n"
+    "and slower, Esc ends it. In a given window pavo reads no keys; SIGTERM, SIGINT or the\n"
+    "window's end end it.\n";
+
+const char kWindowIdForms[] = "decimal, or hex as 0x...";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A handle as Windows passes it: an unsigned decimal number that fits. False for anything else.
+bool ReadDecimalHandle(const std::string& text, uintptr_t& value) {
     if (text.empty()) return false;
     value = 0;
     for (char c : text) {
@@ -25,56 +47,275 @@ bool ParseHandle(const std::string& text, uintptr_t& value) {
     return true;
 }
 
-}  // namespace
+// An X window id as XScreenSaver and xwininfo write it: decimal, or hex after 0x. X resource ids
+// are 32 bits: anything larger names no window (and would be cut short on the way to the server).
+bool ReadWindowId(const std::string& text, uintptr_t& value) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const size_t start = hex ? 2 : 0;
+    if (text.size() == start) return false;
+    uint64_t id = 0;
+    for (size_t i = start; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) return false;
+        id = id * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+        if (id > 0xFFFFFFFFu) return false;
+    }
+    if (id == 0) return false;
+    value = static_cast<uintptr_t>(id);
+    return true;
+}
 
-RunCommand ParseRunCommand(const char* commandLine, bool startedAsScreensaver) {
-    std::string line = commandLine != nullptr ? commandLine : "";
-    while (!line.empty() && IsSpace(line.back())) line.pop_back();
-    size_t start = 0;
-    while (start < line.size() && IsSpace(line[start])) ++start;
-    line = line.substr(start);
-
+// The reader's work in progress: the mode chosen so far and the option that chose it.
+struct Reading {
     RunCommand command;
-    if (line.empty()) {
-        command.mode = startedAsScreensaver ? RunMode::kSettings : RunMode::kStandalone;
-        return command;
+    std::string modeArgument;  // the argument that set the mode, for messages
+    bool root = false;
+    bool windowId = false;
+};
+
+RunCommand Refuse(const std::string& error) {
+    RunCommand refused;
+    refused.mode = RunMode::kInvalid;
+    refused.error = error;
+    return refused;
+}
+
+// Sets the mode, unless another argument set a different one already; returns the error or "".
+std::string ChooseMode(Reading& reading, RunMode mode, const std::string& argument) {
+    if (!reading.modeArgument.empty()) {
+        return "'" + argument + "' cannot go with '" + reading.modeArgument + "'";
     }
-    command.mode = RunMode::kInvalid;
-    command.argument = line;
-    if (line.size() < 2 || (line[0] != '/' && line[0] != '-')) return command;
-    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(line[1])));
-    std::string rest = line.substr(2);
-    // The handle follows after a colon or spaces.
-    size_t at = 0;
-    if (at < rest.size() && rest[at] == ':') {
-        ++at;
-    } else {
-        while (at < rest.size() && IsSpace(rest[at])) ++at;
+    reading.command.mode = mode;
+    reading.modeArgument = argument;
+    return "";
+}
+
+// A Windows switch: "/s", "-p", "/c:4242"; the letter, lowercased, and what follows a colon.
+bool SplitWindowsSwitch(const std::string& argument, char& letter, std::string& attached, bool& hasColon) {
+    if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-')) return false;
+    if (argument.size() > 2 && argument[2] != ':') return false;
+    letter = static_cast<char>(std::tolower(static_cast<unsigned char>(argument[1])));
+    if (letter != 's' && letter != 'p' && letter != 'c' && letter != 'a') return false;
+    hasColon = argument.size() > 2;
+    attached = hasColon ? argument.substr(3) : "";
+    return true;
+}
+
+// Reads a Windows switch at arguments[at], and the handle after it; `at` ends on the last
+// argument used.
+std::string ReadWindowsSwitch(Reading& reading, const std::vector<std::string>& arguments, size_t& at) {
+    const std::string& argument = arguments[at];
+    char letter = 0;
+    std::string handle;
+    bool hasColon = false;
+    SplitWindowsSwitch(argument, letter, handle, hasColon);
+    const std::string name = argument.substr(0, 2);
+    // Without a colon the handle is the next argument, when that is a number.
+    if (!hasColon && letter != 's' && at + 1 < arguments.size()) {
+        uintptr_t ignored = 0;
+        if (ReadDecimalHandle(arguments[at + 1], ignored) || letter == 'p') handle = arguments[++at];
     }
-    if (at == 0 && !rest.empty()) return command;  // "/sx": not a switch of ours
-    rest = rest.substr(at);
+    const bool haveHandle = hasColon || !handle.empty();
     uintptr_t window = 0;
-    const bool haveWindow = !rest.empty();
-    if (haveWindow && !ParseHandle(rest, window)) return command;
+    if (haveHandle && !ReadDecimalHandle(handle, window)) {
+        return name + " wants a window handle (a decimal number), got '" + handle + "'";
+    }
+    RunMode mode = RunMode::kInvalid;
     switch (letter) {
         case 's':
-            if (haveWindow) return command;
-            command.mode = RunMode::kScreensaver;
+            if (hasColon) return "unknown argument '" + argument + "'";
+            mode = RunMode::kScreensaver;
             break;
         case 'p':
-            if (!haveWindow || window == 0) return command;
-            command.mode = RunMode::kPreview;
+            if (!haveHandle) return name + " needs the handle of the window to draw in";
+            if (window == 0) return name + " wants a window handle (a decimal number), got '" + handle + "'";
+            mode = RunMode::kPreview;
             break;
         case 'c':
-            command.mode = RunMode::kSettings;
-            break;
-        case 'a':
-            command.mode = RunMode::kPassword;
+            mode = RunMode::kSettings;
             break;
         default:
-            return command;
+            mode = RunMode::kPassword;
+            break;
     }
-    command.window = window;
-    command.argument.clear();
+    const std::string error = ChooseMode(reading, mode, argument);
+    if (!error.empty()) return error;
+    reading.command.window = window;
+    reading.command.windowName = handle;
+    return "";
+}
+
+// Reads a Linux option at arguments[at] (and its value); "" when it is none of them, with
+// `known` false.
+std::string ReadLinuxOption(Reading& reading, const std::vector<std::string>& arguments, size_t& at, bool& known) {
+    const std::string& argument = arguments[at];
+    known = false;
+    if (argument.size() < 2 || argument[0] != '-') return "";
+    std::string name = argument.substr(argument[1] == '-' ? 2 : 1);
+    std::string value;
+    bool hasValue = false;
+    const size_t equals = name.find('=');
+    if (equals != std::string::npos) {
+        value = name.substr(equals + 1);
+        name = name.substr(0, equals);
+        hasValue = true;
+    }
+    const std::string typed = argument.substr(0, argument.size() - (hasValue ? value.size() + 1 : 0));
+    known = true;
+    if (name == "window-id") {
+        if (!hasValue) {
+            if (at + 1 == arguments.size()) return typed + " needs a window id (" + kWindowIdForms + ")";
+            value = arguments[++at];
+        }
+        uintptr_t id = 0;
+        if (!ReadWindowId(value, id)) {
+            return typed + " wants a window id (" + kWindowIdForms + "), got '" + value + "'";
+        }
+        if (!reading.root) {
+            const std::string error = ChooseMode(reading, RunMode::kPreview, typed);
+            if (!error.empty()) return error;
+        }
+        reading.windowId = true;
+        reading.command.window = id;
+        reading.command.windowName = value;
+        return "";
+    }
+    if (hasValue) {
+        known = name == "root" || name == "saver" || name == "help" || name == "h" || name == "add-to-xscreensaver";
+        return known ? typed + " takes no value, got '" + argument + "'" : "";
+    }
+    if (name == "root") {
+        if (reading.root) return "";
+        // XScreenSaver's settings add --window-id to the list's command: the two are one mode.
+        if (!reading.windowId) {
+            const std::string error = ChooseMode(reading, RunMode::kPreview, typed);
+            if (!error.empty()) return error;
+        }
+        reading.root = true;
+        return "";
+    }
+    if (name == "saver") return ChooseMode(reading, RunMode::kScreensaver, typed);
+    if (name == "help" || name == "h") return ChooseMode(reading, RunMode::kHelp, typed);
+    if (name == "add-to-xscreensaver") return ChooseMode(reading, RunMode::kAddToXScreenSaver, typed);
+    known = false;
+    return "";
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const char* commandLine) {
+    std::vector<std::string> words;
+    if (commandLine == nullptr) return words;
+    const char* p = commandLine;
+    for (;;) {
+        while (IsBlank(*p) || *p == '\n' || *p == '\r') ++p;
+        if (*p == '\0') return words;
+        std::string word;
+        bool quoted = false;
+        while (*p != '\0' && (quoted || !(IsBlank(*p) || *p == '\n' || *p == '\r'))) {
+            if (*p == '\\') {
+                size_t slashes = 0;
+                while (*p == '\\') {
+                    ++slashes;
+                    ++p;
+                }
+                // Backslashes count as escapes only before a quote.
+                if (*p == '"') {
+                    word.append(slashes / 2, '\\');
+                    if (slashes % 2 == 1) {
+                        word += '"';
+                        ++p;
+                    }
+                } else {
+                    word.append(slashes, '\\');
+                }
+                continue;
+            }
+            if (*p == '"') {
+                quoted = !quoted;
+                ++p;
+                continue;
+            }
+            word += *p++;
+        }
+        words.push_back(word);
+    }
+}
+
+std::string JoinCommandLine(const std::vector<std::string>& arguments) {
+    std::string line;
+    for (const std::string& argument : arguments) {
+        if (!line.empty()) line += ' ';
+        if (!argument.empty() && argument.find_first_of(" \t\n\r\"") == std::string::npos) {
+            line += argument;
+            continue;
+        }
+        line += '"';
+        size_t slashes = 0;
+        for (char c : argument) {
+            if (c == '\\') {
+                ++slashes;
+                continue;
+            }
+            // Backslashes before a quote, and the quote itself, are escaped.
+            line.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
+            slashes = 0;
+            line += c;
+        }
+        line.append(slashes * 2, '\\');  // before the closing quote
+        line += '"';
+    }
+    return line;
+}
+
+RunCommand ReadRunCommand(const std::vector<std::string>& arguments, const CommandContext& context) {
+    Reading reading;
+    if (arguments.empty()) {
+        reading.command.mode = context.startedAsScreensaver ? RunMode::kSettings : RunMode::kStandalone;
+        return reading.command;
+    }
+    for (size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
+        char letter = 0;
+        std::string attached;
+        bool hasColon = false;
+        std::string error;
+        if (SplitWindowsSwitch(argument, letter, attached, hasColon)) {
+            error = ReadWindowsSwitch(reading, arguments, at);
+        } else {
+            bool known = false;
+            if (context.linuxOptions) error = ReadLinuxOption(reading, arguments, at, known);
+            if (!known) {
+                error = "unknown argument '" + argument + "'";
+                if (!reading.modeArgument.empty() && (argument.empty() || argument[0] != '-')) {
+                    error = "unexpected argument '" + argument + "' after '" + reading.modeArgument + "'";
+                }
+            }
+        }
+        if (!error.empty()) return Refuse(error);
+    }
+    RunCommand command = reading.command;
+    if (reading.root && !reading.windowId) {
+        const char* named = context.xscreensaverWindow;
+        if (named != nullptr && *named != '\0') {
+            if (!ReadWindowId(named, command.window)) {
+                return Refuse(std::string("XSCREENSAVER_WINDOW is not a window id (") + kWindowIdForms + "): '" +
+                              named + "'");
+            }
+            command.windowName = named;
+        } else {
+            command.desktopWindow = true;
+        }
+    }
     return command;
+}
+
+const char* RunCommandHelp(bool linuxOptions) { return linuxOptions ? kLinuxHelp : kWindowsUsage; }
+
+std::string RefusalMessage(const RunCommand& command, bool linuxOptions) {
+    return linuxOptions ? command.error + " (see pavo --help)" : command.error + ". " + kWindowsUsage;
 }

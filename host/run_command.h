@@ -1,34 +1,69 @@
-// run_command.h - what the program was started to do, read from its command line.
+// run_command.h - what the program was started to do, read from its command line: the one
+// argument reader of every platform and mode.
 //
 // With no argument pavo is the standalone animation. As a Windows screensaver (the same program
-// named pavo.scr) the system starts it with one of these, which Linux's screensaver protocols
-// are mapped onto by the layer's entry point:
+// named pavo.scr) the system starts it with one of these:
 //   /s          run as the screensaver, full screen
-//   /p HWND     the preview, as a child window covering HWND's client area
+//   /p HWND     draw in that window (the settings dialog's preview), as a child covering it
 //   /c, /c:HWND the settings (pavo has none: a message box owned by HWND), and so is a .scr
 //               started with no argument
 //   /a HWND     change the password (pre-NT systems): nothing to do
 // A switch starts with / or -, in either case; the handle, an unsigned decimal number, follows
 // after a space or a colon.
 //
-// Error convention: a command line that is none of these parses as kInvalid, with the argument
-// kept for the message; nothing is printed here.
+// The Linux build also takes what Linux's screensavers and idle daemons send, each option with
+// one dash or two (XScreenSaver writes -root, its settings add --window-id):
+//   --saver            the screensaver, as /s (for swayidle, xss-lock, xautolock)
+//   --root             XScreenSaver's hack: in the window XSCREENSAVER_WINDOW names, else in
+//                      the root window
+//   --window-id ID     in the X window ID, decimal or hex as 0x...; with --root, ID wins
+//   --add-to-xscreensaver, --help
+//
+// Error convention: a command line that means nothing to pavo reads as kInvalid, with `error`
+// one line that names the argument as it was typed; nothing is printed here.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-enum class RunMode { kStandalone, kScreensaver, kPreview, kSettings, kPassword, kInvalid };
+enum class RunMode {
+    kStandalone,
+    kScreensaver,
+    kPreview,  // drawing in a window the program was given
+    kSettings,
+    kPassword,
+    kHelp,
+    kAddToXScreenSaver,
+    kInvalid,
+};
 
 struct RunCommand {
     RunMode mode = RunMode::kStandalone;
-    uintptr_t window = 0;  // the handle given with /p, /c or /a; 0 when none was
-    std::string argument;  // for kInvalid: what was not understood
+    uintptr_t window = 0;        // the handle given with /p, /c, /a or --window-id; 0 when none was
+    bool desktopWindow = false;  // --root with no window named: the desktop's own window
+    std::string windowName;      // the window as it was written, for messages
+    std::string error;           // for kInvalid: what is wrong, naming the argument as typed
 };
 
-// `commandLine` is the program's arguments without its name, as WinMain gets them.
-// `startedAsScreensaver`: the program file's name ends in .scr, so no argument means settings.
-RunCommand ParseRunCommand(const char* commandLine, bool startedAsScreensaver);
+// What the reader needs besides the arguments.
+struct CommandContext {
+    bool startedAsScreensaver = false;  // the program file's name ends in .scr
+    bool linuxOptions = false;          // the options of Linux's screensavers are taken
+    const char* xscreensaverWindow = nullptr;  // XSCREENSAVER_WINDOW, or null when unset
+};
 
-// The one line that says which arguments there are, for messages.
-extern const char kRunCommandUsage[];
+// Splits a command line as Windows does for a program's arguments: words between blanks, double
+// quotes group, a backslash escapes a quote.
+std::vector<std::string> SplitCommandLine(const char* commandLine);
+
+// Joins arguments into one command line that SplitCommandLine gives back unchanged.
+std::string JoinCommandLine(const std::vector<std::string>& arguments);
+
+RunCommand ReadRunCommand(const std::vector<std::string>& arguments, const CommandContext& context);
+
+// The help text (--help) for the options `linuxOptions` says are taken.
+const char* RunCommandHelp(bool linuxOptions);
+
+// The whole message for a refused command: its error and where to read what is taken.
+std::string RefusalMessage(const RunCommand& command, bool linuxOptions);

@@ -57,6 +57,11 @@ bool EndsScreensaver(UINT message, WPARAM wParam) {
         case WM_MOUSEMOVE: {
             POINT now = {0, 0};
             if (!GetCursorPos(&now)) return false;
+            if (!hostState.pointerKnown) {
+                hostState.pointerAtStart = now;
+                hostState.pointerKnown = true;
+                return false;
+            }
             const LONG dx = now.x - hostState.pointerAtStart.x;
             const LONG dy = now.y - hostState.pointerAtStart.y;
             return dx > kPointerSlack || dx < -kPointerSlack || dy > kPointerSlack || dy < -kPointerSlack;
