@@ -53,6 +53,8 @@ saver="$root/usr/share/applications/screensavers/pavo.desktop"
 [ -f "$saver" ] || fail "the package lacks /usr/share/applications/screensavers/pavo.desktop"
 desktop-file-validate "$saver" || fail "desktop-file-validate refuses the screensaver entry"
 grep -q '^Exec=pavo --root$' "$saver" || fail "the screensaver entry does not run pavo --root"
+# MATE neither lists nor runs an entry that is hidden.
+! grep -q '^NoDisplay=' "$saver" || fail "the screensaver entry is hidden (NoDisplay), so MATE cannot find it"
 "$hack" --help | grep -q -- '--root' || fail "the hack's --help says nothing of --root"
 echo "screensaver files: the hack, pavo.xml and the screensaver entry are in place and valid"
 
