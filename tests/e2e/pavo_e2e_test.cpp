@@ -266,11 +266,13 @@ protected:
         StopXServer(server);
     }
 
-    Window MakeWindow(int x, int y, int width, int height) {
+    // A window of the test's, in a colour no frame has around its figure: whatever of it pavo
+    // leaves uncovered shows in a screenshot.
+    Window MakeWindow(int x, int y, int width, int height, bool map = true) {
         Display* d = server.connection;
         const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
-                                             static_cast<unsigned>(height), 0, 0, WhitePixel(d, DefaultScreen(d)));
-        XMapWindow(d, w);
+                                             static_cast<unsigned>(height), 0, 0, 0x3366CC);
+        if (map) XMapWindow(d, w);
         XSync(d, False);
         return w;
     }
@@ -298,25 +300,44 @@ protected:
     Child program;
 };
 
-// In the window it is given, at that window's size, and nowhere else; keys do nothing there;
-// SIGTERM, or the window's end, ends it with status 0.
+// In the window it is given, at that window's size, and nowhere else, covering all it showed
+// before (also when it is mapped only after pavo began); keys do nothing there; SIGTERM, or the
+// window's end, ends it with status 0. Every way XScreenSaver and its settings name the window.
 TEST_F(PavoInAWindow, DrawsExactFramesInTheGivenWindowOnly) {
-    const struct { const char* name; bool viaEnvironment; bool destroy; } forms[] = {
-        {"--window-id, SIGTERM", false, false},
-        {"--root with XSCREENSAVER_WINDOW, window destroyed", true, true},
+    // In the arguments, "ID" stands for the window's id in hex and "DEC" for it in decimal.
+    const struct { const char* name; std::vector<std::string> arguments; bool viaEnvironment; bool mapLater;
+                   bool destroy; } forms[] = {
+        {"--window-id, SIGTERM", {"--window-id", "DEC"}, false, false, false},
+        {"--root with XSCREENSAVER_WINDOW, window destroyed", {"--root"}, true, false, true},
+        {"the settings' preview: --root --window-id", {"--root", "--window-id", "ID"}, false, false, false},
+        {"the list's style: -root -window-id", {"-root", "-window-id", "ID"}, false, false, false},
+        {"--window-id=ID --root, mapped after pavo began", {"--window-id=ID", "--root"}, false, true, false},
     };
     constexpr int kX = 100, kY = 80, kW = 400, kH = 300;
     for (const auto& form : forms) {
         SCOPED_TRACE(form.name);
         ASSERT_TRUE(StartXServer(server, 1024, 768));
-        const Window window = MakeWindow(kX, kY, kW, kH);
         const std::vector<uint8_t> before = Outside(Screenshot(server), server, kX, kY, kW, kH);
+        const Window window = MakeWindow(kX, kY, kW, kH, !form.mapLater);
         char hex[32];
         std::snprintf(hex, sizeof hex, "0x%lx", window);
-        if (form.viaEnvironment) {
-            ASSERT_NO_FATAL_FAILURE(Launch({PAVO_PATH, "--root"}, {std::string("XSCREENSAVER_WINDOW=") + hex}));
-        } else {
-            ASSERT_NO_FATAL_FAILURE(Launch({PAVO_PATH, "--window-id", std::to_string(window)}));
+        std::vector<std::string> argv = {PAVO_PATH};
+        for (std::string argument : form.arguments) {
+            for (const auto& [name, value] : {std::pair<std::string, std::string>{"DEC", std::to_string(window)},
+                                              {"ID", hex}}) {
+                const size_t at = argument.find(name);
+                if (at != std::string::npos) argument.replace(at, name.size(), value);
+            }
+            argv.push_back(argument);
+        }
+        std::vector<std::string> env;
+        if (form.viaEnvironment) env.push_back(std::string("XSCREENSAVER_WINDOW=") + hex);
+        ASSERT_NO_FATAL_FAILURE(Launch(argv, env));
+        if (form.mapLater) {
+            std::this_thread::sleep_for(500ms);  // pavo draws into the unmapped window meanwhile
+            XMapWindow(server.connection, window);
+            XSync(server.connection, False);
+            std::this_thread::sleep_for(100ms);
         }
         const int first = FrameIn(kX, kY, kW, kH);
         EXPECT_NE(first, 0) << "the window shows no frame of its size; stderr: " << ReadErrors(program);
