@@ -389,9 +389,7 @@ TEST_F(PavoInAWindow, AWindowThatDoesNotExistIsOneLine) {
     ASSERT_TRUE(StartXServer(server, 640, 480));
     ASSERT_NO_FATAL_FAILURE(Launch({PAVO_PATH, "--window-id", "0x3fffff0"}));
     EXPECT_EQ(WaitForExit(program, 5s), 1);
-    const std::string errors = ReadErrors(program);
-    EXPECT_EQ(errors.rfind("pavo: ", 0), 0u) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(ReadErrors(program), "pavo: there is no window 0x3fffff0 to draw in\n") << "named as typed";
 }
 
 TEST(PavoArguments, HelpNamesTheModesAndUnknownArgumentsAreOneLineWithStatus2) {
@@ -401,13 +399,21 @@ TEST(PavoArguments, HelpNamesTheModesAndUnknownArgumentsAreOneLineWithStatus2) {
     const std::string help((std::istreambuf_iterator<char>(in)), {});
     std::remove(out.c_str());
     for (const char* mode : {"--root", "--window-id", "XSCREENSAVER_WINDOW"}) EXPECT_NE(help.find(mode), std::string::npos) << mode;
-    for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
-             {PAVO_PATH, "--fast"}, {PAVO_PATH, "/x"}, {PAVO_PATH, "--window-id", "nine"}, {PAVO_PATH, "--window-id"}}) {
-        SCOPED_TRACE(argv[1]);
+    const struct { std::vector<std::string> arguments; const char* line; } refused[] = {
+        {{"--fast"}, "unknown argument '--fast'"},
+        {{"/x"}, "unknown argument '/x'"},
+        {{"-root", "--fps"}, "unknown argument '--fps'"},
+        {{"--window-id", "nine"}, "--window-id wants a window id (decimal, or hex as 0x...), got 'nine'"},
+        {{"--window-id"}, "--window-id needs a window id (decimal, or hex as 0x...)"},
+        {{"--saver", "-root"}, "'-root' cannot go with '--saver'"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> argv = {PAVO_PATH};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         Child program = Spawn(argv, kQuietSdl, {"SDL_VIDEODRIVER"});
         EXPECT_EQ(WaitForExit(program, 5s), 2);
-        const std::string errors = ReadErrors(program);
-        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_EQ(ReadErrors(program), std::string("pavo: ") + c.line + " (see pavo --help)\n");
         std::remove(program.errorsPath.c_str());
     }
 }
