@@ -2,10 +2,7 @@
 #include "tests/e2e/wayland_session.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,8 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -57,41 +52,6 @@ std::string Ask(const Compositor& compositor, const std::string& type, const std
 }
 
 }  // namespace
-
-std::string RunForOutput(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
-    int fds[2];
-    if (pipe(fds) != 0) return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry) env.push_back(*entry);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<std::string> args = argv;
-    std::vector<char*> argPointers, envPointers;
-    for (std::string& a : args) argPointers.push_back(a.data());
-    for (std::string& e : env) envPointers.push_back(e.data());
-    argPointers.push_back(nullptr);
-    envPointers.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argPointers.data(), envPointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    if (spawned == 0) {
-        char buffer[1 << 16];
-        ssize_t n = 0;
-        while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out.clear();
-    }
-    close(fds[0]);
-    return out;
-}
 
 bool StartCompositor(Compositor& compositor, int width, int height, double scale) {
     using namespace std::chrono_literals;

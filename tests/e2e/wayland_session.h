@@ -49,6 +49,3 @@ struct CompositorView {
     bool fullscreen = false;
 };
 bool FindView(Compositor& compositor, int pid, CompositorView& view);
-
-// Runs argv to completion with `extraEnv` added and returns what it wrote on stdout.
-std::string RunForOutput(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv);

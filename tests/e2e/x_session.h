@@ -35,6 +35,10 @@ void Stop(Child& child);
 
 std::string ReadErrors(const Child& child);
 
+// Runs argv to completion with `extraEnv` added and returns what it wrote on stdout; empty when
+// it failed.
+std::string RunForOutput(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv);
+
 // Runs a command to completion (for xdotool); returns its exit status.
 int RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv);
 
