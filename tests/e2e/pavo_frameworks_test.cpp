@@ -1,0 +1,328 @@
+// pavo under the screensavers people run on X11: XScreenSaver's daemon and list, MATE's
+// screensaver, and an idle daemon's `pavo --saver` with the X server's own idle clock.
+//
+// Each test drives the real program of its framework in a private Xvfb server and reads the
+// screen byte for byte against frames the core composes. XScreenSaver refuses to run hacks as
+// root, so as root its daemon, its commands and pavo run as nobody, in a home of their own.
+#include <gtest/gtest.h>
+
+#include <X11/extensions/scrnsaver.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e/program_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr int kNobody = 65534;
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+// The first frame the whole screen shows within `timeout`; 0 if none. Each look searches from
+// frame 1: a framework may start pavo anew at any time.
+int FrameOnScreen(XServer& server, std::chrono::milliseconds timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    do {
+        FrameMatcher matcher(server.width, server.height);
+        const int frame = matcher.Find(Screenshot(server), 2000);
+        if (frame != 0) return frame;
+        std::this_thread::sleep_for(100ms);
+    } while (Clock::now() < deadline);
+    return 0;
+}
+
+// The pids of the processes named `name`, of user `uid`.
+std::vector<pid_t> ProcessesNamed(const std::string& name, int uid) {
+    std::istringstream pids(RunForOutput({"pgrep", "-u", std::to_string(uid), "-x", name}, {}));
+    std::vector<pid_t> found;
+    for (pid_t pid = 0; pids >> pid;) found.push_back(pid);
+    return found;
+}
+
+// The session buses that libdbus's autolaunch started (it runs dbus-daemon with --fork), one pid
+// a line.
+std::string LaunchedBuses() { return RunForOutput({"pgrep", "-f", "dbus-daemon.* --fork"}, {}); }
+
+bool EndsWithin(pid_t pid, std::chrono::milliseconds timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        if (kill(pid, 0) != 0) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+std::string CommandLineOf(pid_t pid) {
+    std::string line = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+    for (char& c : line) c = c == '\0' ? ' ' : c;
+    return line.empty() ? line : line.substr(0, line.size() - 1);
+}
+
+// --- XScreenSaver ---------------------------------------------------------------------------
+
+// A user of XScreenSaver's: a fresh home with pavo in its bin, and the commands run as that user
+// (nobody, when the tests run as root) with nothing of the test's environment but the display.
+class XScreenSaverUser : public testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/pavo-home-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        home = dir;
+        fs::create_directory(home + "/bin");
+        fs::copy_file(PAVO_PATH, home + "/bin/pavo");
+        uid = static_cast<int>(geteuid());
+        if (uid == 0) {
+            uid = kNobody;
+            ASSERT_EQ(RunCommand({"chown", "-R", "65534:65534", home}, {}), 0);
+        }
+    }
+
+    void TearDown() override {
+        if (daemon.pid > 0) {
+            RunCommand(As({"xscreensaver-command", "-exit"}), {});
+            WaitForExit(daemon, 3s);
+        }
+        Stop(daemon);
+        std::remove(daemon.errorsPath.c_str());
+        for (pid_t pid : ProcessesNamed("pavo", uid)) kill(pid, SIGKILL);
+        StopXServer(server);
+        fs::remove_all(home);
+    }
+
+    std::vector<std::string> As(const std::vector<std::string>& command) const {
+        std::vector<std::string> argv;
+        if (geteuid() == 0) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        const std::vector<std::string> env = {"env", "-i", "PATH=" + home + "/bin:/usr/bin:/bin", "HOME=" + home,
+                                              "DISPLAY=" + server.display};
+        argv.insert(argv.end(), env.begin(), env.end());
+        argv.insert(argv.end(), command.begin(), command.end());
+        return argv;
+    }
+
+    std::string List() const { return home + "/.xscreensaver"; }
+
+    std::string home;
+    int uid = 0;
+    XServer server;
+    Child daemon;
+};
+
+// A fresh account has no list: pavo writes the system's default one with itself first, and says
+// so; asked again it changes nothing. Then the daemon runs pavo from that list in its own window,
+// which pavo fills with exact frames, and -deactivate ends it.
+TEST_F(XScreenSaverUser, ListAddsPavoOnceAndTheDaemonRunsItFromThere) {
+    ASSERT_TRUE(StartXServer(server, kWidth, kHeight));
+    EXPECT_EQ(RunForOutput(As({"pavo", "--add-to-xscreensaver"}), {}),
+              "pavo: wrote " + List() + ", XScreenSaver's default list with pavo first\n");
+    const std::string written = ReadFile(List());
+    const size_t programs = written.find("\nprograms:");
+    ASSERT_NE(programs, std::string::npos) << written;
+    const size_t firstEntry = written.find('\n', programs + 1) + 1;
+    EXPECT_EQ(written.substr(firstEntry, written.find('\n', firstEntry) - firstEntry),
+              "\t\t\t\tpavo --root\t\t\t\t    \\n\\");
+    // Every hack of the system's list is still there.
+    const std::string defaults = ReadFile("/etc/X11/app-defaults/XScreenSaver");
+    const auto count = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(written, "--root"), count(defaults, "--root") + 1);
+
+    EXPECT_EQ(RunForOutput(As({"pavo", "--add-to-xscreensaver"}), {}),
+              "pavo: pavo is in your XScreenSaver list already (" + List() + "); nothing changed\n");
+    EXPECT_EQ(ReadFile(List()), written) << "a second run changed the list";
+
+    daemon = Spawn(As({"xscreensaver", "-no-splash"}), {});
+    ASSERT_GT(daemon.pid, 0);
+    bool selected = false;
+    for (int tries = 0; tries < 100 && !selected; ++tries) {
+        selected = RunCommand(As({"xscreensaver-command", "-select", "1"}), {}) == 0;
+        if (!selected) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(selected) << "the daemon did not answer; stderr: " << ReadErrors(daemon);
+    const int first = FrameOnScreen(server, 15s);
+    EXPECT_NE(first, 0) << "the screen shows no frame of pavo's; daemon: " << ReadErrors(daemon);
+    const std::vector<pid_t> hacks = ProcessesNamed("pavo", uid);
+    ASSERT_EQ(hacks.size(), 1u);
+    EXPECT_EQ(CommandLineOf(hacks[0]), "pavo --root") << "the list's command, as XScreenSaver runs it";
+    EXPECT_GT(FrameOnScreen(server, 2s), first) << "the picture does not move";
+    EXPECT_EQ(LaunchedBuses(), "") << "a session bus was started for pavo";
+
+    ASSERT_EQ(RunCommand(As({"xscreensaver-command", "-deactivate"}), {}), 0);
+    EXPECT_TRUE(EndsWithin(hacks[0], 5s)) << "-deactivate did not end pavo";
+}
+
+// A list the user has: one line goes in at the top of its programs, the rest stays as it was, and
+// the old file is kept beside it.
+TEST_F(XScreenSaverUser, AnExistingListGainsOneLineAndKeepsABackup) {
+    const std::string old =
+        "# XScreenSaver Preferences File\n"
+        "mode:\t\tone\n"
+        "selected:\t3\n"
+        "programs:\t\t\t\t\t\t\t      \\\n"
+        "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+        "-\t\t\t\tdeco --root\t\t\t\t    \\n\\\n"
+        "\t\t\t\tattraction --root\t\t\t    \\n\\\n"
+        "\n\n"
+        "pointerHysteresis:\t10\n";
+    ASSERT_TRUE(WriteFile(List(), old));
+    if (geteuid() == 0) {
+        ASSERT_EQ(RunCommand({"chown", "65534:65534", List()}, {}), 0);
+    }
+    EXPECT_EQ(RunForOutput(As({"pavo", "-add-to-xscreensaver"}), {}),
+              "pavo: added pavo first to the programs of " + List() + " (the old file is " + List() + ".bak)\n");
+    const std::string programsLine = "programs:\t\t\t\t\t\t\t      \\\n";
+    const size_t at = old.find(programsLine) + programsLine.size();
+    EXPECT_EQ(ReadFile(List()), old.substr(0, at) + "\t\t\t\tpavo --root\t\t\t\t    \\n\\\n" + old.substr(at));
+    EXPECT_EQ(ReadFile(List() + ".bak"), old);
+}
+
+// --- MATE -------------------------------------------------------------------------------------
+
+// mate-screensaver in a session bus of its own, pavo's installed theme chosen with gsettings.
+// MATE runs a theme's command only from its own folders and XScreenSaver's, never from PATH: the
+// test puts pavo in /usr/libexec/xscreensaver inside a mount namespace of its own, so nothing of
+// the machine changes. The entry is the installed one, from `cmake --install`.
+TEST(MateScreensaver, ActivateRunsPavoWhichCoversItsWindowWithExactFrames) {
+    if (RunCommand({"unshare", "-m", "true"}, {}) != 0 && RunCommand({"unshare", "-rm", "true"}, {}) != 0) {
+        GTEST_SKIP() << "no mount namespace can be made here";
+    }
+    char dir[] = "/tmp/pavo-mate-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string home = dir;
+    ASSERT_EQ(RunCommand({"cmake", "--install", PAVO_BUILD_DIR, "--prefix", home + "/usr"}, {}), 0);
+    fs::create_directory(home + "/hacks");
+    fs::copy_file(PAVO_PATH, home + "/hacks/pavo");
+
+    XServer server;
+    ASSERT_TRUE(StartXServer(server, kWidth, kHeight));
+    // The root window in a colour of its own: MATE's window shows it, or its own background,
+    // until pavo covers all of it.
+    XSetWindowBackground(server.connection, DefaultRootWindow(server.connection), 0x3366CC);
+    XClearWindow(server.connection, DefaultRootWindow(server.connection));
+    XSync(server.connection, False);
+
+    const std::string busFile = home + "/bus";
+    const std::string session = home + "/session.sh";
+    ASSERT_TRUE(WriteFile(session,
+                          "mount --bind \"$HOME/hacks\" /usr/libexec/xscreensaver || exit 1\n"
+                          "exec dbus-run-session -- sh -c '\n"
+                          "  gsettings set org.mate.screensaver mode single &&\n"
+                          "  gsettings set org.mate.screensaver themes \"[\\\"screensavers-pavo\\\"]\" &&\n"
+                          "  gsettings set org.mate.screensaver lock-enabled false &&\n"
+                          "  echo \"$DBUS_SESSION_BUS_ADDRESS\" > \"$HOME/bus\" &&\n"
+                          "  exec mate-screensaver --no-daemon --debug >&2'\n"));
+    const bool root = geteuid() == 0;
+    Child mate = Spawn({"unshare", root ? "-m" : "-rm", "sh", session},
+                       {"HOME=" + home, "DISPLAY=" + server.display, "XDG_DATA_DIRS=" + home + "/usr/share:/usr/share",
+                        "XDG_CURRENT_DESKTOP=MATE"},
+                       {"DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME", "XDG_DATA_HOME"});
+    ASSERT_GT(mate.pid, 0);
+    std::string bus;
+    for (int tries = 0; tries < 100 && bus.empty(); ++tries) {
+        std::this_thread::sleep_for(100ms);
+        bus = ReadFile(busFile);
+        if (!bus.empty()) bus.pop_back();
+    }
+    ASSERT_FALSE(bus.empty()) << ReadErrors(mate);
+    const std::vector<std::string> env = {"DBUS_SESSION_BUS_ADDRESS=" + bus, "DISPLAY=" + server.display};
+    bool activated = false;
+    for (int tries = 0; tries < 100 && !activated; ++tries) {
+        activated = RunCommand({"mate-screensaver-command", "--activate"}, env) == 0 &&
+                    RunForOutput({"mate-screensaver-command", "--query"}, env).find(" active") != std::string::npos;
+        if (!activated) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(activated);
+
+    const int first = FrameOnScreen(server, 10s);
+    EXPECT_NE(first, 0) << "the screen shows no frame of pavo's: something of before remains";
+    const std::vector<pid_t> hacks = ProcessesNamed("pavo", static_cast<int>(geteuid()));
+    ASSERT_EQ(hacks.size(), 1u);
+    EXPECT_GT(FrameOnScreen(server, 2s), first) << "the picture does not move";
+
+    EXPECT_EQ(RunCommand({"mate-screensaver-command", "--deactivate"}, env), 0);
+    EXPECT_TRUE(EndsWithin(hacks[0], 5s)) << "--deactivate did not end pavo";
+    RunCommand({"mate-screensaver-command", "--exit"}, env);
+    WaitForExit(mate, 5s);
+    Stop(mate);
+    const std::string log = ReadErrors(mate);  // complete once it has ended: its output is buffered
+    EXPECT_NE(log.find("Setting command for job: 'pavo --root'"), std::string::npos)
+        << "MATE did not take pavo's entry; its log:\n" << log;
+
+    std::remove(mate.errorsPath.c_str());
+    StopXServer(server);
+    fs::remove_all(home);
+}
+
+// --- An idle daemon's screensaver on X11 ------------------------------------------------------
+
+// `pavo --saver` as xss-lock or xautolock start it: full screen with exact frames, the X server
+// left to count the user idle (its screen saver turns on, the idle time grows), and ended with
+// status 0 by what a user does to come back, but not by a nudge of the mouse.
+TEST(PavoSaverOnX, LetsTheServerGoIdleAndEndsOnTheUsersReturn) {
+    const struct { const char* name; std::vector<std::string> action; } returns[] = {
+        {"a move of 20 pixels", {"mousemove_relative", "20", "0"}},
+        {"a click", {"click", "1"}},
+        {"a key", {"key", "a"}},
+    };
+    for (const auto& back : returns) {
+        SCOPED_TRACE(back.name);
+        XServer server;
+        ASSERT_TRUE(StartXServer(server, kWidth, kHeight));
+        const std::vector<std::string> display = {"DISPLAY=" + server.display};
+        ASSERT_EQ(RunCommand({"xset", "s", "3", "0"}, display), 0);
+        const std::string buses = LaunchedBuses();
+        Child program = Spawn({PAVO_PATH, "--saver"}, display, {"SDL_VIDEODRIVER", "DBUS_SESSION_BUS_ADDRESS"});
+        ASSERT_NE(WaitForWindow(server, "PavoClass", 10s), 0u) << ReadErrors(program);
+        // Before the server's saver blanks the screen.
+        EXPECT_NE(FrameOnScreen(server, 2s), 0) << "no exact frame on screen";
+
+        std::this_thread::sleep_for(3500ms);
+        XScreenSaverInfo* info = XScreenSaverAllocInfo();
+        ASSERT_NE(info, nullptr);
+        ASSERT_NE(XScreenSaverQueryInfo(server.connection, DefaultRootWindow(server.connection), info), 0);
+        const unsigned long idle = info->idle;
+        EXPECT_EQ(info->state, ScreenSaverOn) << "pavo kept the X screen saver off";
+        EXPECT_GE(idle, 3000u) << "pavo reset the server's idle time";
+        std::this_thread::sleep_for(500ms);
+        XScreenSaverQueryInfo(server.connection, DefaultRootWindow(server.connection), info);
+        EXPECT_GE(info->idle, idle + 400);
+        XFree(info);
+
+        ASSERT_EQ(RunCommand({"xdotool", "mousemove_relative", "2", "0"}, display), 0);
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(WaitForExit(program, 0ms), -1) << "a 2-pixel nudge ended it";
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), back.action.begin(), back.action.end());
+        ASSERT_EQ(RunCommand(argv, display), 0);
+        EXPECT_EQ(WaitForExit(program, 3s), 0) << ReadErrors(program);
+        EXPECT_EQ(ReadErrors(program), "");
+        EXPECT_EQ(LaunchedBuses(), buses) << "a session bus was launched for pavo and outlives it";
+        Stop(program);
+        std::remove(program.errorsPath.c_str());
+        StopXServer(server);
+    }
+}
+
+}  // namespace
