@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -161,6 +162,67 @@ INSTANTIATE_TEST_SUITE_P(Outputs, PavoOnWaylandOutput,
                          testing::Values(OutputCase{1280, 720, 1}, OutputCase{2560, 1440, 2},
                                          OutputCase{1920, 1080, 1.5}),
                          OutputCaseName);
+
+// What people run on sway: `swayidle -w timeout N 'pavo --saver'`. pavo covers the output with
+// exact frames, holds no idle inhibitor (the later timeouts, lock and screen off, still come), and
+// ends with status 0 when the user is back: a key, a move of the pointer, a button; a nudge of a
+// pixel does not end it. The pointer is a virtual one of the test's: the headless seat has none.
+TEST(PavoUnderSwayidle, SaverHoldsNoInhibitorAndEndsOnTheUsersReturn) {
+    const struct { const char* name; std::vector<std::string> pointerSteps; bool key; } returns[] = {
+        {"a key", {}, true},
+        {"a move of 30 points", {"wait", "300", "move", "30", "0", "wait", "300"}, false},
+        {"a click", {"wait", "300", "click", "wait", "300"}, false},
+    };
+    for (const auto& back : returns) {
+        SCOPED_TRACE(back.name);
+        Compositor compositor;
+        ASSERT_TRUE(StartCompositor(compositor, 1280, 720, 1)) << ReadErrors(compositor.process);
+        const std::string status = compositor.runtimeDir + "-status";
+        std::vector<std::string> env = CompositorEnv(compositor);
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+        for (const std::string& e : SanitizerEnv()) env.push_back(e);
+        Child swayidle = Spawn({"swayidle", "-w", "timeout", "1",
+                                std::string(PAVO_PATH) + " --saver; echo $? > " + status},
+                               env, {"SDL_VIDEODRIVER", "DISPLAY"});
+        ASSERT_GT(swayidle.pid, 0);
+        pid_t saver = 0;
+        CompositorView view;
+        for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline && !FindView(compositor, saver, view);) {
+            std::this_thread::sleep_for(100ms);
+            saver = std::atoi(RunForOutput({"pgrep", "-n", "-f", std::string("^") + PAVO_PATH + " --saver"}, {}).c_str());
+        }
+        ASSERT_GT(view.width, 0) << "swayidle did not start pavo: " << ReadErrors(swayidle);
+        // Once it runs, swayidle would only start it again on the next idle second.
+        Stop(swayidle);
+        std::remove(swayidle.errorsPath.c_str());
+        EXPECT_TRUE(view.fullscreen);
+        EXPECT_FALSE(view.inhibitsIdle) << "pavo keeps the desktop from going idle";
+        std::this_thread::sleep_for(300ms);
+        EXPECT_NE(FrameMatcher(1280, 720).Find(Screenshot(compositor)), 0) << "no exact frame on the output";
+
+        if (back.key) {
+            EXPECT_TRUE(SendKeys(compositor, {"a"}));
+        } else {
+            ASSERT_EQ(RunCommand({VIRTUAL_POINTER_PATH, "wait", "300", "move", "1", "0", "wait", "300"},
+                                 CompositorEnv(compositor)), 0);
+            std::this_thread::sleep_for(300ms);
+            EXPECT_EQ(kill(saver, 0), 0) << "a nudge of one point ended it";
+            std::vector<std::string> argv = {VIRTUAL_POINTER_PATH};
+            argv.insert(argv.end(), back.pointerSteps.begin(), back.pointerSteps.end());
+            ASSERT_EQ(RunCommand(argv, CompositorEnv(compositor)), 0);
+        }
+        std::string written;
+        for (const auto deadline = Clock::now() + 3s; Clock::now() < deadline && written.empty();) {
+            std::this_thread::sleep_for(50ms);
+            std::ifstream in(status);
+            std::getline(in, written);
+        }
+        EXPECT_EQ(written, "0") << "pavo did not end with status 0";
+        if (kill(saver, 0) == 0) kill(saver, SIGKILL);
+        std::remove(status.c_str());
+        StopCompositor(compositor);
+    }
+}
 
 // With both a Wayland and an X display, pavo shows itself on Wayland; SDL_VIDEODRIVER=x11 still
 // takes it to X.

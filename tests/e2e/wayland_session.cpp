@@ -151,7 +151,7 @@ bool SendKeys(Compositor& compositor, const std::vector<std::string>& keys) {
 bool FindView(Compositor& compositor, int pid, CompositorView& view) {
     const std::string query = ".. | objects | select(.pid? == " + std::to_string(pid) +
                               ") | {x: .rect.x, y: .rect.y, width: .rect.width, height: .rect.height, "
-                              "fullscreen: .fullscreen_mode}";
+                              "fullscreen: .fullscreen_mode, inhibits: (if .inhibit_idle then 1 else 0 end)}";
     const std::string found = Ask(compositor, "get_tree", query);
     if (found.find("\"width\"") == std::string::npos) return false;
     view.x = Field(found, "x", 0);
@@ -159,5 +159,6 @@ bool FindView(Compositor& compositor, int pid, CompositorView& view) {
     view.width = Field(found, "width", 0);
     view.height = Field(found, "height", 0);
     view.fullscreen = Field(found, "fullscreen", 0) == 1;
+    view.inhibitsIdle = Field(found, "inhibits", 1) == 1;
     return true;
 }

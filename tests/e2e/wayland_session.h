@@ -40,12 +40,14 @@ std::vector<uint8_t> Screenshot(Compositor& compositor);
 bool SendKeys(Compositor& compositor, const std::vector<std::string>& keys);
 
 // Where the compositor shows the window of process `pid`: its rectangle in the compositor's
-// points and whether it is full screen. False when it has no such window.
+// points, whether it is full screen and whether it keeps the desktop from going idle. False when
+// it has no such window.
 struct CompositorView {
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
     bool fullscreen = false;
+    bool inhibitsIdle = false;  // holds an idle inhibitor: the desktop cannot go idle under it
 };
 bool FindView(Compositor& compositor, int pid, CompositorView& view);
