@@ -279,12 +279,14 @@ TEST(MateScreensaver, ActivateRunsPavoWhichCoversItsWindowWithExactFrames) {
 
 // `pavo --saver` as xss-lock or xautolock start it: full screen with exact frames, the X server
 // left to count the user idle (its screen saver turns on, the idle time grows), and ended with
-// status 0 by what a user does to come back, but not by a nudge of the mouse.
+// status 0 by what a user does to come back, or by another program taking the focus, but not by
+// a nudge of the mouse.
 TEST(PavoSaverOnX, LetsTheServerGoIdleAndEndsOnTheUsersReturn) {
     const struct { const char* name; std::vector<std::string> action; } returns[] = {
         {"a move of 20 pixels", {"mousemove_relative", "20", "0"}},
         {"a click", {"click", "1"}},
         {"a key", {"key", "a"}},
+        {"another window taking the focus", {}},
     };
     for (const auto& back : returns) {
         SCOPED_TRACE(back.name);
@@ -313,9 +315,19 @@ TEST(PavoSaverOnX, LetsTheServerGoIdleAndEndsOnTheUsersReturn) {
         ASSERT_EQ(RunCommand({"xdotool", "mousemove_relative", "2", "0"}, display), 0);
         std::this_thread::sleep_for(500ms);
         EXPECT_EQ(WaitForExit(program, 0ms), -1) << "a 2-pixel nudge ended it";
-        std::vector<std::string> argv = {"xdotool"};
-        argv.insert(argv.end(), back.action.begin(), back.action.end());
-        ASSERT_EQ(RunCommand(argv, display), 0);
+        if (back.action.empty()) {
+            Display* d = server.connection;
+            const Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+            XMapRaised(d, other);
+            XSync(d, False);
+            std::this_thread::sleep_for(100ms);
+            XSetInputFocus(d, other, RevertToParent, CurrentTime);
+            XSync(d, False);
+        } else {
+            std::vector<std::string> argv = {"xdotool"};
+            argv.insert(argv.end(), back.action.begin(), back.action.end());
+            ASSERT_EQ(RunCommand(argv, display), 0);
+        }
         EXPECT_EQ(WaitForExit(program, 3s), 0) << ReadErrors(program);
         EXPECT_EQ(ReadErrors(program), "");
         EXPECT_EQ(LaunchedBuses(), buses) << "a session bus was launched for pavo and outlives it";
