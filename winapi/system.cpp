@@ -108,15 +108,13 @@ bool StartVideo() {
     // pavo: no idle inhibitor on Wayland, no screen saver reset or D-Bus inhibit on X11. The
     // screensaver's own lock, blanking and power saving come after it as the user set them.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // SDL connects to the session bus as it starts, and with none named libdbus launches one of
-    // its own that outlives the process: one stray daemon for every run under a screensaver.
-    // pavo asks nothing of D-Bus, so where no bus is named SDL is given none to connect to.
+    // SDL connects to the session bus as it starts, and again later (its input methods do, on
+    // the first keys); with none named libdbus launches one of its own that outlives the
+    // process: one stray daemon for every run under a screensaver. pavo asks nothing of D-Bus,
+    // so where no bus is named SDL is given none to connect to, for as long as pavo runs.
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const bool noBusNamed = bus == nullptr || *bus == '\0';
-    if (noBusNamed) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    const int started = SDL_Init(SDL_INIT_VIDEO);
-    if (noBusNamed) unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    if (started != 0) {
+    if (bus == nullptr || *bus == '\0') setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         char text[200];
         std::snprintf(text, sizeof text, "cannot connect to the display (%s)", SDL_GetError());
         FailWith(ERROR_NOT_SUPPORTED, text);
