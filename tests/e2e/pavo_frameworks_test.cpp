@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -153,6 +154,7 @@ TEST_F(XScreenSaverUser, ListAddsPavoOnceAndTheDaemonRunsItFromThere) {
               "pavo: pavo is in your XScreenSaver list already (" + List() + "); nothing changed\n");
     EXPECT_EQ(ReadFile(List()), written) << "a second run changed the list";
 
+    const std::string buses = LaunchedBuses();
     daemon = Spawn(As({"xscreensaver", "-no-splash"}), {});
     ASSERT_GT(daemon.pid, 0);
     bool selected = false;
@@ -167,7 +169,7 @@ TEST_F(XScreenSaverUser, ListAddsPavoOnceAndTheDaemonRunsItFromThere) {
     ASSERT_EQ(hacks.size(), 1u);
     EXPECT_EQ(CommandLineOf(hacks[0]), "pavo --root") << "the list's command, as XScreenSaver runs it";
     EXPECT_GT(FrameOnScreen(server, 2s), first) << "the picture does not move";
-    EXPECT_EQ(LaunchedBuses(), "") << "a session bus was started for pavo";
+    EXPECT_EQ(LaunchedBuses(), buses) << "a session bus was started for pavo";
 
     ASSERT_EQ(RunCommand(As({"xscreensaver-command", "-deactivate"}), {}), 0);
     EXPECT_TRUE(EndsWithin(hacks[0], 5s)) << "-deactivate did not end pavo";
@@ -204,18 +206,35 @@ TEST_F(XScreenSaverUser, AnExistingListGainsOneLineAndKeepsABackup) {
 // MATE runs a theme's command only from its own folders and XScreenSaver's, never from PATH: the
 // test puts pavo in /usr/libexec/xscreensaver inside a mount namespace of its own, so nothing of
 // the machine changes. The entry is the installed one, from `cmake --install`.
-TEST(MateScreensaver, ActivateRunsPavoWhichCoversItsWindowWithExactFrames) {
-    if (RunCommand({"unshare", "-m", "true"}, {}) != 0 && RunCommand({"unshare", "-rm", "true"}, {}) != 0) {
-        GTEST_SKIP() << "no mount namespace can be made here";
+class MateScreensaver : public testing::Test {
+protected:
+    void TearDown() override {
+        // The session lives in a namespace of its own processes: ending its first one ends them
+        // all, the session bus and the accessibility bus MATE starts among them.
+        Stop(mate);
+        std::remove(mate.errorsPath.c_str());
+        StopXServer(server);
+        if (!home.empty()) fs::remove_all(home);
     }
+
+    std::string home;
+    XServer server;
+    Child mate;
+};
+
+TEST_F(MateScreensaver, ActivateRunsPavoWhichCoversItsWindowWithExactFrames) {
+    const bool root = geteuid() == 0;
+    const std::vector<std::string> unshare = {"unshare", root ? "-m" : "-rm", "-p", "-f", "--kill-child"};
+    std::vector<std::string> probe = unshare;
+    probe.push_back("true");
+    if (RunCommand(probe, {}) != 0) GTEST_SKIP() << "no mount and process namespaces can be made here";
     char dir[] = "/tmp/pavo-mate-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string home = dir;
+    home = dir;
     ASSERT_EQ(RunCommand({"cmake", "--install", PAVO_BUILD_DIR, "--prefix", home + "/usr"}, {}), 0);
     fs::create_directory(home + "/hacks");
     fs::copy_file(PAVO_PATH, home + "/hacks/pavo");
 
-    XServer server;
     ASSERT_TRUE(StartXServer(server, kWidth, kHeight));
     // The root window in a colour of its own: MATE's window shows it, or its own background,
     // until pavo covers all of it.
@@ -223,7 +242,6 @@ TEST(MateScreensaver, ActivateRunsPavoWhichCoversItsWindowWithExactFrames) {
     XClearWindow(server.connection, DefaultRootWindow(server.connection));
     XSync(server.connection, False);
 
-    const std::string busFile = home + "/bus";
     const std::string session = home + "/session.sh";
     ASSERT_TRUE(WriteFile(session,
                           "mount --bind \"$HOME/hacks\" /usr/libexec/xscreensaver || exit 1\n"
@@ -233,16 +251,18 @@ TEST(MateScreensaver, ActivateRunsPavoWhichCoversItsWindowWithExactFrames) {
                           "  gsettings set org.mate.screensaver lock-enabled false &&\n"
                           "  echo \"$DBUS_SESSION_BUS_ADDRESS\" > \"$HOME/bus\" &&\n"
                           "  exec mate-screensaver --no-daemon --debug >&2'\n"));
-    const bool root = geteuid() == 0;
-    Child mate = Spawn({"unshare", root ? "-m" : "-rm", "sh", session},
-                       {"HOME=" + home, "DISPLAY=" + server.display, "XDG_DATA_DIRS=" + home + "/usr/share:/usr/share",
-                        "XDG_CURRENT_DESKTOP=MATE"},
-                       {"DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME", "XDG_DATA_HOME"});
+    const std::vector<pid_t> before = ProcessesNamed("pavo", static_cast<int>(geteuid()));
+    std::vector<std::string> argv = unshare;
+    argv.insert(argv.end(), {"sh", session});
+    mate = Spawn(argv,
+                 {"HOME=" + home, "DISPLAY=" + server.display, "XDG_DATA_DIRS=" + home + "/usr/share:/usr/share",
+                  "XDG_CURRENT_DESKTOP=MATE"},
+                 {"DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME", "XDG_DATA_HOME"});
     ASSERT_GT(mate.pid, 0);
     std::string bus;
     for (int tries = 0; tries < 100 && bus.empty(); ++tries) {
         std::this_thread::sleep_for(100ms);
-        bus = ReadFile(busFile);
+        bus = ReadFile(home + "/bus");
         if (!bus.empty()) bus.pop_back();
     }
     ASSERT_FALSE(bus.empty()) << ReadErrors(mate);
@@ -257,22 +277,20 @@ TEST(MateScreensaver, ActivateRunsPavoWhichCoversItsWindowWithExactFrames) {
 
     const int first = FrameOnScreen(server, 10s);
     EXPECT_NE(first, 0) << "the screen shows no frame of pavo's: something of before remains";
-    const std::vector<pid_t> hacks = ProcessesNamed("pavo", static_cast<int>(geteuid()));
-    ASSERT_EQ(hacks.size(), 1u);
+    std::vector<pid_t> hacks;
+    for (pid_t pid : ProcessesNamed("pavo", static_cast<int>(geteuid()))) {
+        if (std::find(before.begin(), before.end(), pid) == before.end()) hacks.push_back(pid);
+    }
+    ASSERT_EQ(hacks.size(), 1u) << "MATE ran no pavo, or more than one";
     EXPECT_GT(FrameOnScreen(server, 2s), first) << "the picture does not move";
 
     EXPECT_EQ(RunCommand({"mate-screensaver-command", "--deactivate"}, env), 0);
     EXPECT_TRUE(EndsWithin(hacks[0], 5s)) << "--deactivate did not end pavo";
     RunCommand({"mate-screensaver-command", "--exit"}, env);
     WaitForExit(mate, 5s);
-    Stop(mate);
     const std::string log = ReadErrors(mate);  // complete once it has ended: its output is buffered
     EXPECT_NE(log.find("Setting command for job: 'pavo --root'"), std::string::npos)
         << "MATE did not take pavo's entry; its log:\n" << log;
-
-    std::remove(mate.errorsPath.c_str());
-    StopXServer(server);
-    fs::remove_all(home);
 }
 
 // --- An idle daemon's screensaver on X11 ------------------------------------------------------

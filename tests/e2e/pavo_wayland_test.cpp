@@ -176,50 +176,56 @@ TEST(PavoUnderSwayidle, SaverHoldsNoInhibitorAndEndsOnTheUsersReturn) {
     for (const auto& back : returns) {
         SCOPED_TRACE(back.name);
         Compositor compositor;
-        ASSERT_TRUE(StartCompositor(compositor, 1280, 720, 1)) << ReadErrors(compositor.process);
-        const std::string status = compositor.runtimeDir + "-status";
-        std::vector<std::string> env = CompositorEnv(compositor);
-        env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
-        for (const std::string& e : SanitizerEnv()) env.push_back(e);
-        Child swayidle = Spawn({"swayidle", "-w", "timeout", "1",
-                                std::string(PAVO_PATH) + " --saver; echo $? > " + status},
-                               env, {"SDL_VIDEODRIVER", "DISPLAY"});
-        ASSERT_GT(swayidle.pid, 0);
+        Child swayidle;
         pid_t saver = 0;
-        CompositorView view;
-        for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline && !FindView(compositor, saver, view);) {
-            std::this_thread::sleep_for(100ms);
-            saver = std::atoi(RunForOutput({"pgrep", "-n", "-f", std::string("^") + PAVO_PATH + " --saver"}, {}).c_str());
-        }
-        ASSERT_GT(view.width, 0) << "swayidle did not start pavo: " << ReadErrors(swayidle);
-        // Once it runs, swayidle would only start it again on the next idle second.
+        std::string status;
+        // One case; what it started is ended below however it returns.
+        [&] {
+            ASSERT_TRUE(StartCompositor(compositor, 1280, 720, 1)) << ReadErrors(compositor.process);
+            status = compositor.runtimeDir + "-status";
+            std::vector<std::string> env = CompositorEnv(compositor);
+            env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+            for (const std::string& e : SanitizerEnv()) env.push_back(e);
+            swayidle = Spawn({"swayidle", "-w", "timeout", "1", std::string(PAVO_PATH) + " --saver; echo $? > " + status},
+                             env, {"SDL_VIDEODRIVER", "DISPLAY"});
+            ASSERT_GT(swayidle.pid, 0);
+            CompositorView view;
+            for (const auto deadline = Clock::now() + 20s;
+                 Clock::now() < deadline && !FindView(compositor, saver, view);) {
+                std::this_thread::sleep_for(100ms);
+                saver = std::atoi(RunForOutput({"pgrep", "-n", "-f", std::string("^") + PAVO_PATH + " --saver"}, {}).c_str());
+            }
+            ASSERT_GT(view.width, 0) << "swayidle did not start pavo: " << ReadErrors(swayidle);
+            // Once it runs, swayidle would only start it again on the next idle second.
+            Stop(swayidle);
+            EXPECT_TRUE(view.fullscreen);
+            EXPECT_FALSE(view.inhibitsIdle) << "pavo keeps the desktop from going idle";
+            std::this_thread::sleep_for(300ms);
+            EXPECT_NE(FrameMatcher(1280, 720).Find(Screenshot(compositor)), 0) << "no exact frame on the output";
+
+            if (back.key) {
+                EXPECT_TRUE(SendKeys(compositor, {"a"}));
+            } else {
+                ASSERT_EQ(RunCommand({VIRTUAL_POINTER_PATH, "wait", "300", "move", "1", "0", "wait", "300"},
+                                     CompositorEnv(compositor)), 0);
+                std::this_thread::sleep_for(300ms);
+                EXPECT_EQ(kill(saver, 0), 0) << "a nudge of one point ended it";
+                std::vector<std::string> argv = {VIRTUAL_POINTER_PATH};
+                argv.insert(argv.end(), back.pointerSteps.begin(), back.pointerSteps.end());
+                ASSERT_EQ(RunCommand(argv, CompositorEnv(compositor)), 0);
+            }
+            std::string written;
+            for (const auto deadline = Clock::now() + 3s; Clock::now() < deadline && written.empty();) {
+                std::this_thread::sleep_for(50ms);
+                std::ifstream in(status);
+                std::getline(in, written);
+            }
+            EXPECT_EQ(written, "0") << "pavo did not end with status 0";
+        }();
+        if (saver > 0 && kill(saver, 0) == 0) kill(saver, SIGKILL);
         Stop(swayidle);
         std::remove(swayidle.errorsPath.c_str());
-        EXPECT_TRUE(view.fullscreen);
-        EXPECT_FALSE(view.inhibitsIdle) << "pavo keeps the desktop from going idle";
-        std::this_thread::sleep_for(300ms);
-        EXPECT_NE(FrameMatcher(1280, 720).Find(Screenshot(compositor)), 0) << "no exact frame on the output";
-
-        if (back.key) {
-            EXPECT_TRUE(SendKeys(compositor, {"a"}));
-        } else {
-            ASSERT_EQ(RunCommand({VIRTUAL_POINTER_PATH, "wait", "300", "move", "1", "0", "wait", "300"},
-                                 CompositorEnv(compositor)), 0);
-            std::this_thread::sleep_for(300ms);
-            EXPECT_EQ(kill(saver, 0), 0) << "a nudge of one point ended it";
-            std::vector<std::string> argv = {VIRTUAL_POINTER_PATH};
-            argv.insert(argv.end(), back.pointerSteps.begin(), back.pointerSteps.end());
-            ASSERT_EQ(RunCommand(argv, CompositorEnv(compositor)), 0);
-        }
-        std::string written;
-        for (const auto deadline = Clock::now() + 3s; Clock::now() < deadline && written.empty();) {
-            std::this_thread::sleep_for(50ms);
-            std::ifstream in(status);
-            std::getline(in, written);
-        }
-        EXPECT_EQ(written, "0") << "pavo did not end with status 0";
-        if (kill(saver, 0) == 0) kill(saver, SIGKILL);
-        std::remove(status.c_str());
+        if (!status.empty()) std::remove(status.c_str());
         StopCompositor(compositor);
     }
 }
