@@ -20,6 +20,8 @@ const char kLinuxHelp[] =
     "                               names, or in the root window when it is unset\n"
     "       pavo --window-id ID     in the X window ID (decimal, or hex as 0x...); with --root,\n"
     "                               ID is the window\n"
+    "       ... --delay USEC        with the three above: the time between frames in\n"
+    "                               microseconds, 0 to 1000000 (default 20000)\n"
     "       pavo --add-to-xscreensaver\n"
     "                               puts pavo in your XScreenSaver list (~/.xscreensaver)\n"
     "       pavo --help             this text\n"
@@ -31,6 +33,8 @@ const char kLinuxHelp[] =
     "window's end end it.\n";
 
 const char kWindowIdForms[] = "decimal, or hex as 0x...";
+const char kDelayForms[] = "microseconds, 0 to 1000000";
+constexpr int32_t kMaxDelayMicroseconds = 1000000;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -69,12 +73,26 @@ bool ReadWindowId(const std::string& text, uintptr_t& value) {
     return true;
 }
 
+// XScreenSaver's --delay: a whole number of microseconds, 0 to a second.
+bool ReadDelay(const std::string& text, int32_t& microseconds) {
+    if (text.empty() || text.size() > 7) return false;
+    int32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > kMaxDelayMicroseconds) return false;
+    microseconds = value;
+    return true;
+}
+
 // The reader's work in progress: the mode chosen so far and the option that chose it.
 struct Reading {
     RunCommand command;
     std::string modeArgument;  // the argument that set the mode, for messages
     bool root = false;
     bool windowId = false;
+    std::string delayArgument;  // --delay as typed, when given
 };
 
 RunCommand Refuse(const std::string& error) {
@@ -182,6 +200,19 @@ std::string ReadLinuxOption(Reading& reading, const std::vector<std::string>& ar
         reading.windowId = true;
         reading.command.window = id;
         reading.command.windowName = value;
+        return "";
+    }
+    if (name == "delay") {
+        if (!hasValue) {
+            if (at + 1 == arguments.size()) return typed + " needs the time between frames (" + kDelayForms + ")";
+            value = arguments[++at];
+        }
+        int32_t microseconds = 0;
+        if (!ReadDelay(value, microseconds)) {
+            return typed + " wants the time between frames (" + kDelayForms + "), got '" + value + "'";
+        }
+        reading.command.frameIntervalMs = (microseconds + 500) / 1000;
+        reading.delayArgument = typed;
         return "";
     }
     if (hasValue) {
@@ -299,6 +330,10 @@ RunCommand ReadRunCommand(const std::vector<std::string>& arguments, const Comma
         if (!error.empty()) return Refuse(error);
     }
     RunCommand command = reading.command;
+    // The standalone run keeps its keys for the speed; the setting is the screensaver's.
+    if (!reading.delayArgument.empty() && command.mode != RunMode::kScreensaver && command.mode != RunMode::kPreview) {
+        return Refuse("'" + reading.delayArgument + "' goes only with --saver, --root or --window-id");
+    }
     if (reading.root && !reading.windowId) {
         const char* named = context.xscreensaverWindow;
         if (named != nullptr && *named != '\0') {

@@ -17,6 +17,8 @@
 //   --root             XScreenSaver's hack: in the window XSCREENSAVER_WINDOW names, else in
 //                      the root window
 //   --window-id ID     in the X window ID, decimal or hex as 0x...; with --root, ID wins
+//   --delay USEC       with the three above: the time between frames, in microseconds as
+//                      XScreenSaver gives it (0 to 1000000), rounded to whole milliseconds
 //   --add-to-xscreensaver, --help
 //
 // Error convention: a command line that means nothing to pavo reads as kInvalid, with `error`
@@ -43,6 +45,7 @@ struct RunCommand {
     uintptr_t window = 0;        // the handle given with /p, /c, /a or --window-id; 0 when none was
     bool desktopWindow = false;  // --root with no window named: the desktop's own window
     std::string windowName;      // the window as it was written, for messages
+    int32_t frameIntervalMs = -1;  // --delay, in milliseconds; -1 when not given
     std::string error;           // for kInvalid: what is wrong, naming the argument as typed
 };
 

@@ -132,6 +132,24 @@ TEST(RunCommand, RefusesInOneLineThatNamesTheArgumentAsTyped) {
         {{"/s", "--window-id", "5"}, true, nullptr, "'--window-id' cannot go with '/s'"},
         {{"--help", "/p", "5"}, true, nullptr, "'/p' cannot go with '--help'"},
         {{"--saver", "5"}, true, nullptr, "unexpected argument '5' after '--saver'"},
+        // The time between frames.
+        {{"--root", "--delay"}, true, nullptr, "--delay needs the time between frames (microseconds, 0 to 1000000)"},
+        {{"--root", "--delay", "fast"}, true, nullptr,
+         "--delay wants the time between frames (microseconds, 0 to 1000000), got 'fast'"},
+        {{"--root", "-delay", "-1"}, true, nullptr,
+         "-delay wants the time between frames (microseconds, 0 to 1000000), got '-1'"},
+        {{"--saver", "--delay=1000001"}, true, nullptr,
+         "--delay wants the time between frames (microseconds, 0 to 1000000), got '1000001'"},
+        {{"--saver", "--delay", "99999999999"}, true, nullptr,
+         "--delay wants the time between frames (microseconds, 0 to 1000000), got '99999999999'"},
+        {{"--saver", "--delay", "2e4"}, true, nullptr,
+         "--delay wants the time between frames (microseconds, 0 to 1000000), got '2e4'"},
+        {{"--saver", "--delay", ""}, true, nullptr,
+         "--delay wants the time between frames (microseconds, 0 to 1000000), got ''"},
+        {{"--delay", "20000"}, true, nullptr, "'--delay' goes only with --saver, --root or --window-id"},
+        {{"--add-to-xscreensaver", "-delay", "20000"}, true, nullptr,
+         "'-delay' goes only with --saver, --root or --window-id"},
+        {{"/s", "--delay", "20000"}, false, nullptr, "unknown argument '--delay'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
@@ -139,6 +157,32 @@ TEST(RunCommand, RefusesInOneLineThatNamesTheArgumentAsTyped) {
         EXPECT_EQ(command.mode, RunMode::kInvalid);
         EXPECT_EQ(command.error, c.error);
         EXPECT_EQ(RefusalMessage(command, c.linuxOptions).find('\n'), std::string::npos) << "not one line";
+    }
+}
+
+// XScreenSaver gives the time between frames in microseconds, anywhere among the arguments;
+// pavo keeps whole milliseconds, rounded to the nearest.
+TEST(RunCommand, ReadsTheDelayAsWholeMilliseconds) {
+    const struct {
+        Arguments arguments;
+        RunMode mode;
+        int32_t intervalMs;
+    } cases[] = {
+        {{"--root"}, RunMode::kPreview, -1},
+        {{"--root", "--delay", "20000"}, RunMode::kPreview, 20},
+        {{"-delay", "40000", "-root", "-window-id", "0x2a"}, RunMode::kPreview, 40},
+        {{"--window-id", "7", "--delay=0"}, RunMode::kPreview, 0},
+        {{"--saver", "-delay", "1000000"}, RunMode::kScreensaver, 1000},
+        {{"/s", "--delay", "1499"}, RunMode::kScreensaver, 1},
+        {{"--saver", "--delay", "1500"}, RunMode::kScreensaver, 2},
+        {{"--saver", "--delay", "499"}, RunMode::kScreensaver, 0},
+        {{"--saver", "--delay", "5000", "--delay", "30000"}, RunMode::kScreensaver, 30},  // the last one counts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(JoinCommandLine(c.arguments));
+        const RunCommand command = Read(c.arguments, true);
+        EXPECT_EQ(command.mode, c.mode) << command.error;
+        EXPECT_EQ(command.frameIntervalMs, c.intervalMs);
     }
 }
 
@@ -171,7 +215,8 @@ TEST(RunCommand, CommandLinesSplitAsWindowsSplitsThemAndJoinBackExactly) {
 
 TEST(RunCommand, HelpNamesEveryLinuxMode) {
     const std::string help = RunCommandHelp(true);
-    for (const char* option : {"--saver", "--root", "--window-id", "--add-to-xscreensaver", "XSCREENSAVER_WINDOW", "/s"}) {
+    for (const char* option : {"--saver", "--root", "--window-id", "--delay", "--add-to-xscreensaver", "XSCREENSAVER_WINDOW",
+                               "/s"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(std::string(RunCommandHelp(false)).find("--root"), std::string::npos);
