@@ -17,6 +17,8 @@
 #include "host/host.h"
 #include "raster/raster.h"
 
+#include "host/settings.h"
+
 #ifdef _WIN32
 constexpr bool kLinuxOptions = false;
 // XScreenSaver is a Linux program: its list is never pavo's to change on Windows.
@@ -24,6 +26,17 @@ static int AddToXScreenSaverList() { return 2; }
 #else
 #include "host/xscreensaver_list.h"
 constexpr bool kLinuxOptions = true;
+// On Linux the setting arrives in the command (--delay), written there by XScreenSaver's
+// settings; there is nothing stored to read, and no dialog.
+static int32_t ReadFrameIntervalSetting() { return kDefaultFrameIntervalMs; }
+static int ShowSettingsDialog(HWND owner) {
+    MessageBoxA(owner,
+                "pavo's one setting is the time between frames. XScreenSaver's settings change it; "
+                "elsewhere give it to --saver, --root or --window-id as --delay USEC (microseconds, "
+                "default 20000).\n",
+                "pavo", MB_OK | MB_ICONINFORMATION);
+    return 0;
+}
 #endif
 
 namespace {
@@ -230,7 +243,10 @@ int RunAnimation(const RunCommand& command) {
     // Each tick repaints the whole window; a fixed 1024x768 area would leave the rest of a larger
     // screen, and even the last column and line of a 1024x768 one, showing old frames.
     hostState.invalidRect = RECT{0, 0, width, height};
-    hostState.timerInterval = kInitialIntervalMs;
+    // The standalone run starts as it always does; the screensaver modes at their setting.
+    hostState.timerInterval = command.mode == RunMode::kStandalone ? kInitialIntervalMs
+                              : command.frameIntervalMs >= 0      ? command.frameIntervalMs
+                                                                  : ReadFrameIntervalSetting();
     hostState.windowShowsLastFrame = false;
     // Windows rounds timer intervals to its scheduler tick (about 15.6 ms) unless asked for a
     // finer period: 20 ms would tick every 31 ms and most Page Up and Page Down presses would
@@ -273,12 +289,6 @@ bool StartedAsScreensaver() {
     return extension == ".scr";
 }
 
-const char kSettingsText[] =
-    "pavo has no settings.\n\n"
-    "As a screensaver it shows the turning hypercube until a key, a mouse button or a move of the "
-    "mouse ends it. Run on its own, pavo's keys are: Pause stops and resumes the animation, "
-    "Page Up and Page Down make it faster and slower, Esc ends it.";
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
@@ -289,8 +299,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     const RunCommand command = ReadRunCommand(SplitCommandLine(commandLine), context);
     switch (command.mode) {
         case RunMode::kSettings:
-            MessageBoxA(reinterpret_cast<HWND>(command.window), kSettingsText, "pavo", MB_OK | MB_ICONINFORMATION);
-            return 0;
+            return ShowSettingsDialog(reinterpret_cast<HWND>(command.window));
         case RunMode::kPassword:
             return 0;  // pavo asks for no password
         case RunMode::kHelp:
