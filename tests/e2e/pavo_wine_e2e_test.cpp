@@ -186,6 +186,87 @@ TEST_F(PavoScreensaverUnderWine, SettingsPasswordAndBadArguments) {
     }
 }
 
+// The settings: /c's dialog changes the time between frames with the keyboard, OK stores it in
+// the registry and Cancel stores nothing; /s then runs at the stored interval, and a value of
+// the wrong type or out of range runs at the default 20 ms. Rates are counted from the frames on
+// screen, against the default measured in the same test.
+TEST_F(PavoScreensaverUnderWine, SettingsDialogStoresTheIntervalTheScreensaverRunsAt) {
+    // Wine's reg, with no display: its Wine processes are ended after it, so that the program
+    // that comes next starts them afresh on the test's display.
+    const auto reg = [](const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = {PAVO_WINE, "reg"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const std::string out = RunForOutput(argv, WineEnv());
+        RunCommand({"wineserver", "-k"}, WineEnv());
+        return out;
+    };
+    const auto stored = [&reg] { return reg({"query", "HKCU\\Software\\pavo", "/v", "FrameInterval"}); };
+    reg({"delete", "HKCU\\Software\\pavo", "/f"});
+    const struct { const char* name; std::vector<std::string> keys; const char* expected; } edits[] = {
+        {"20 presses of Right, then Enter for OK", {std::vector<std::string>(20, "Right")}, "0x28"},
+        {"Home, then Escape for Cancel", {"Home", "Escape"}, "0x28"},
+        {"Page Up, then Enter", {"Prior", "Return"}, "0x1e"},
+        {"Defaults, then OK", {"alt+d", "Return"}, "0x14"},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        ASSERT_TRUE(StartXServer(server, 800, 600));
+        std::vector<std::string> env = WineEnv();
+        env.push_back("DISPLAY=" + server.display);
+        program = Spawn({PAVO_WINE, PAVO_SCR_PATH, "/c"}, env);
+        window = WaitForWindow(server, "pavo.scr", 30s);
+        ASSERT_NE(window, 0u) << "no settings dialog";
+        std::this_thread::sleep_for(300ms);
+        std::vector<std::string> keys = edit.keys;
+        if (keys.back() == "Right") keys.push_back("Return");
+        Keys(keys);
+        EXPECT_EQ(ExitStatusWithin(10s), 0);
+        EXPECT_NE(stored().find("REG_DWORD    " + std::string(edit.expected)), std::string::npos) << stored();
+        EndWine();
+        ASSERT_TRUE(StartWine());
+    }
+
+    // A frame on screen, looking again until a shot falls between two paints.
+    const auto frameSeen = [this] {
+        for (int tries = 0; tries < 20; ++tries) {
+            const int frame = matcher->Find(Screenshot(server), 2000);
+            if (frame != 0) return frame;
+        }
+        ADD_FAILURE() << "the screen shows no frame the core composes";
+        return 0;
+    };
+    const auto rateWith = [&](const std::vector<std::string>& value) {
+        reg({"delete", "HKCU\\Software\\pavo", "/f"});
+        if (!value.empty()) {
+            std::vector<std::string> add = {"add", "HKCU\\Software\\pavo", "/v", "FrameInterval", "/f"};
+            add.insert(add.end(), value.begin(), value.end());
+            reg(add);
+        }
+        StartAt(800, 600);
+        std::this_thread::sleep_for(500ms);
+        const double rate = FramesPerSecond(3s, frameSeen);
+        EndWine();
+        StartWine();
+        return rate;
+    };
+    const double byDefault = rateWith({});
+    const struct { const char* name; std::vector<std::string> value; double low; double high; } runs[] = {
+        {"40 ms stored", {"/t", "REG_DWORD", "/d", "40"}, 0.35, 0.65},
+        {"a string", {"/t", "REG_SZ", "/d", "40"}, 0.8, 1.2},
+        {"5000 ms, out of range", {"/t", "REG_DWORD", "/d", "5000"}, 0.8, 1.2},
+    };
+    std::printf("frames per second under Wine: %.1f by default", byDefault);
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        const double rate = rateWith(run.value);
+        std::printf(", %.1f with %s", rate, run.name);
+        EXPECT_GT(rate, byDefault * run.low);
+        EXPECT_LT(rate, byDefault * run.high);
+    }
+    std::printf("\n");
+    reg({"delete", "HKCU\\Software\\pavo", "/f"});
+}
+
 // /p HWND: a child covering the given window's client area, visible, ended with that window.
 // Wine shows nothing that a child window of another process draws, so the pixels are checked on
 // Linux, where the same host code draws into a window the test makes (PavoInAWindow); here the
