@@ -18,8 +18,15 @@ done
 echo "package: $(basename "$zip") ($(du -k "$zip" | cut -f1) KiB): $(tr '\n' ' ' <<<"$listing")"
 (cd "$work" && cmake -E tar xf "$zip")
 grep -q PerMonitorV2 "$work"/pavo-*/pavo.exe || fail "pavo.exe carries no DPI-aware manifest"
+# The screensaver is the program under another name, stripped like it.
+cmp -s "$work"/pavo-*/pavo.exe "$work"/pavo-*/pavo.scr || fail "pavo.scr is not pavo.exe as shipped"
+for exe in "$work"/pavo-*/pavo.exe "$work"/pavo-*/pavo.scr "$work"/pavo-*/pavo-frames.exe; do
+  if x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug_'; then
+    fail "$(basename "$exe") is not stripped"
+  fi
+done
 for exe in "$work"/pavo-*/pavo.exe "$work"/pavo-*/pavo-frames.exe; do
-  if x86_64-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name' | grep -qiv -E 'kernel32|user32|gdi32|winmm|msvcrt|advapi32|shell32|ole32'; then
+  if x86_64-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name' | grep -qiv -E 'kernel32|user32|gdi32|winmm|msvcrt|advapi32|comctl32|shell32|ole32'; then
     fail "$(basename "$exe") needs a DLL that Windows does not ship"
   fi
 done
