@@ -48,7 +48,8 @@ if(WIN32)
   set(CPACK_NSIS_INSTALLED_ICON_NAME "pavo.exe")
   set(CPACK_PACKAGE_EXECUTABLES pavo "pavo")
   set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "CopyFiles /SILENT \\\"$INSTDIR\\\\pavo.scr\\\" \\\"$SYSDIR\\\\pavo.scr\\\"")
-  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Delete \\\"$SYSDIR\\\\pavo.scr\\\"")
+  # The uninstaller also removes the user's setting, and pavo as the chosen screensaver.
+  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "!include \\\"${PROJECT_SOURCE_DIR}/packaging/windows/uninstall.nsh\\\"")
   # The installer's file name says what it is; the zip keeps the plain one.
   configure_file(packaging/cpack-options.cmake.in "${CMAKE_BINARY_DIR}/cpack-options.cmake" @ONLY)
   set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/cpack-options.cmake")
