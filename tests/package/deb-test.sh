@@ -35,6 +35,11 @@ if ! report=$(lintian --fail-on error,warning "$deb" 2>&1); then
   echo "$report" >&2
   fail "lintian reports errors or warnings"
 fi
+# Built as Debian builds its packages: no hardening tag, not even among the informational ones.
+if hardening=$(lintian -I "$deb" 2>&1 | grep 'hardening-'); then
+  echo "$hardening" >&2
+  fail "the binaries lack the hardening Debian expects"
+fi
 desktop-file-validate "$root/usr/share/applications/pavo.desktop" || fail "desktop-file-validate refuses pavo.desktop"
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/io.github.pavo.metainfo.xml" ||
   fail "appstreamcli refuses the metainfo"
