@@ -20,6 +20,10 @@ const char kPavoListEntry[] = "pavo --root";
 namespace {
 
 const char kAppDefaultsPath[] = "/etc/X11/app-defaults/XScreenSaver";
+// The head of a list pavo writes from the system's defaults.
+const char kFreshFileHeader[] =
+    "# XScreenSaver Preferences File\n"
+    "# Written by pavo --add-to-xscreensaver, from the list XScreenSaver comes with.\n\n";
 
 // One entry line as XScreenSaver's own lists are laid out.
 std::string EntryLine() { return std::string("\t\t\t\t") + kPavoListEntry + "\t\t\t\t    \\n\\\n"; }
@@ -262,9 +266,7 @@ int AddToXScreenSaverList() {
     }
     if (!exists) {
         std::string why;
-        const std::string fresh = "# XScreenSaver Preferences File\n"
-                                  "# Started by pavo --add-to-xscreensaver from the system's default list.\n\n" +
-                                  InsertPavo("", defaults);
+        const std::string fresh = kFreshFileHeader + InsertPavo("", defaults);
         if (!ReplaceAtomically(path, fresh, 0644 & ~GetUmask(), why)) return Failure(why);
         std::printf("pavo: wrote %s, XScreenSaver's default list with pavo first\n", path.c_str());
         return 0;
