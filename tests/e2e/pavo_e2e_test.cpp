@@ -375,6 +375,27 @@ TEST_F(PavoInAWindow, StartsOverWhenTheWindowChangesSize) {
     EXPECT_EQ(WaitForExit(program, 2s), 0);
 }
 
+// --delay, as XScreenSaver's settings write it: 40000 microseconds between frames show about
+// half the frames of the default 20 ms over the same time.
+TEST_F(PavoInAWindow, DelaySetsTheTimeBetweenFrames) {
+    double rates[2] = {0, 0};
+    const std::vector<std::string> delays[2] = {{}, {"--delay", "40000"}};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(StartXServer(server, 640, 480));
+        const Window window = MakeWindow(0, 0, 320, 240);
+        std::vector<std::string> argv = {PAVO_PATH, "--window-id", std::to_string(window)};
+        argv.insert(argv.end(), delays[i].begin(), delays[i].end());
+        ASSERT_NO_FATAL_FAILURE(Launch(argv));
+        ASSERT_NE(FrameIn(0, 0, 320, 240), 0) << ReadErrors(program);
+        rates[i] = FramesPerSecond(3s, [this] { return FrameIn(0, 0, 320, 240); });
+        TearDown();
+    }
+    std::printf("frames per second in a window: %.1f by default, %.1f with --delay 40000\n", rates[0], rates[1]);
+    EXPECT_GT(rates[0], 35.0);
+    EXPECT_GT(rates[1], rates[0] * 0.35);
+    EXPECT_LT(rates[1], rates[0] * 0.65);
+}
+
 // --root with no window named draws on the root window, at the screen's size.
 TEST_F(PavoInAWindow, RootWithoutAWindowNamedDrawsOnTheRootWindow) {
     ASSERT_TRUE(StartXServer(server, 800, 600));
@@ -406,6 +427,8 @@ TEST(PavoArguments, HelpNamesTheModesAndUnknownArgumentsAreOneLineWithStatus2) {
         {{"--window-id", "nine"}, "--window-id wants a window id (decimal, or hex as 0x...), got 'nine'"},
         {{"--window-id"}, "--window-id needs a window id (decimal, or hex as 0x...)"},
         {{"--saver", "-root"}, "'-root' cannot go with '--saver'"},
+        {{"--root", "--delay", "fast"}, "--delay wants the time between frames (microseconds, 0 to 1000000), got 'fast'"},
+        {{"--delay", "40000"}, "'--delay' goes only with --saver, --root or --window-id"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.line);
