@@ -82,7 +82,7 @@ bool StartsLikeAGif(const fs::path& path) { return ReadFile(path).substr(0, 6) =
 bool AnyPartialIn(const fs::path& folder) {
     std::error_code code;
     for (const auto& entry : fs::directory_iterator(folder, code)) {
-        if (entry.path().string().find(".partial") != std::string::npos) return true;
+        if (entry.path().filename().string().rfind(".pavo-frames-", 0) == 0) return true;
     }
     return false;
 }
@@ -316,6 +316,48 @@ TEST_F(PavoFrames, GifTargetsKeepTheirKind) {
     EXPECT_EQ(piped.Status(), 0) << piped.errors;
     EXPECT_TRUE(StartsLikeAGif(dir / "piped.gif"));
     EXPECT_FALSE(fs::exists(dir / "-"));
+}
+
+// The temporary file is the export's own: a file or link that happens to have a name like it
+// (the old fixed "NAME.partial") is neither written through nor consumed, two exports to one
+// name each finish whole, and a name as long as the system allows still has room for it.
+TEST_F(PavoFrames, TemporaryFilesAreTheExportsOwn) {
+    const std::string longName = std::string(251, 'n') + ".gif";  // 255 bytes: NAME_MAX
+    const struct {
+        const char* name;
+        std::string setUp;
+        std::string run;
+        std::vector<std::pair<std::string, std::string>> untouched;  // file, the text it keeps
+        std::vector<std::string> gifs;                               // whole GIFs afterwards
+    } cases[] = {
+        {"a link named like the old temporary", "echo notes > notes.txt && ln -s notes.txt out.gif.partial",
+         "$PAVO_FRAMES --size 40x30 --frames 1-2 --gif out.gif", {{"notes.txt", "notes\n"}}, {"out.gif"}},
+        {"a file named like the old temporary", "echo mine > out.gif.partial",
+         "$PAVO_FRAMES --size 40x30 --frames 1-2 --gif out.gif", {{"out.gif.partial", "mine\n"}}, {"out.gif"}},
+        {"a frame's old temporary a link", "echo notes > notes.txt && mkdir f && ln -s ../notes.txt f/frame-000001.bmp.partial",
+         "$PAVO_FRAMES --size 40x30 --frames 1 --out f", {{"notes.txt", "notes\n"}}, {}},
+        {"two exports to one name at once", "",
+         "$PAVO_FRAMES --size 500x400 --frames 1-300 --gif same.gif & "
+         "$PAVO_FRAMES --size 400x300 --frames 1-200 --gif same.gif && wait $!",
+         {}, {"same.gif"}},
+        {"the longest name", "", "$PAVO_FRAMES --size 40x30 --frames 1-2 --gif " + longName, {}, {longName}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const ShellResult result = RunShell(dir / "run", "cd '" + dir.string() + "' || exit 1\n" +
+                                                             (c.setUp.empty() ? "" : c.setUp + " || exit 1\n") + c.run);
+        EXPECT_EQ(result.Status(), 0) << result.errors;
+        for (const auto& [file, text] : c.untouched) EXPECT_EQ(ReadFile(dir / file), text) << file;
+        for (const std::string& gif : c.gifs) {
+            EXPECT_EQ(fs::symlink_status(dir / gif).type(), fs::file_type::regular) << gif;
+            const std::string bytes = ReadFile(dir / gif);
+            EXPECT_TRUE(bytes.substr(0, 6) == "GIF89a" && bytes.back() == ';') << gif << " is not a whole GIF";
+        }
+        EXPECT_FALSE(AnyPartialIn(dir));
+        EXPECT_FALSE(AnyPartialIn(dir / "f"));
+    }
 }
 
 // Every failure of a file-system call on the user's path is one line with the reason and status

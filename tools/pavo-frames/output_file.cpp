@@ -7,6 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <random>
+
 #ifdef _WIN32
 #include <io.h>
 #define unlink _unlink
@@ -77,6 +83,43 @@ bool Resolve(const std::string& name, std::string& target, Kind& kind, std::stri
     return true;
 }
 
+// The temporary file beside `target`: a new name of a fixed, short length (so any name that can
+// be written has room for it), created only if nothing, not even a link, has that name. Two
+// exports to one name each write a file of their own.
+std::FILE* CreateTemporary(const std::string& target, std::string& temporary) {
+    const fs::path folder = fs::path(target).parent_path();
+    static std::mt19937_64 numbers(std::random_device{}() ^
+                                   static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+#ifdef _WIN32
+    constexpr int kFlags = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
+    constexpr int kMode = _S_IREAD | _S_IWRITE;
+#else
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    constexpr int kMode = 0666;  // less the umask, as any file the user makes
+#endif
+    for (int tries = 0; tries < 100; ++tries) {
+        std::string name = ".pavo-frames-";
+        for (int i = 0; i < 8; ++i) name += kLetters[numbers() % (sizeof kLetters - 1)];
+        temporary = (folder / name).string();
+        NotePartial(temporary);
+        const int fd = open(temporary.c_str(), kFlags, kMode);
+        if (fd >= 0) {
+            std::FILE* file = fdopen(fd, "wb");
+            if (file != nullptr) return file;
+            const int error = errno;
+            close(fd);
+            unlink(temporary.c_str());
+            errno = error;
+            break;
+        }
+        if (errno != EEXIST) break;  // only a name taken meanwhile is worth another try
+    }
+    ForgetPartial();
+    temporary.clear();
+    return nullptr;
+}
+
 }  // namespace
 
 void InstallCleanupOnSignals() {
@@ -105,14 +148,10 @@ bool OpenOutput(OutputFile& output, const std::string& name, bool allowStandardO
     if (kind == Kind::kDirect) {
         output.file = std::fopen(output.target.c_str(), "wb");
     } else {
-        output.temporary = output.target + ".partial";
-        NotePartial(output.temporary);
-        output.file = std::fopen(output.temporary.c_str(), "wb");
+        output.file = CreateTemporary(output.target, output.temporary);
     }
     if (output.file == nullptr) {
         error = "cannot create '" + name + "': " + std::strerror(errno);
-        ForgetPartial();
-        output.temporary.clear();
         return false;
     }
     return true;

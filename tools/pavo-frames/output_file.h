@@ -2,9 +2,10 @@
 //
 // Where the name leads decides how it is written, so that nothing but a regular file is ever
 // replaced:
-//   - a name not yet taken, or a regular file: written under a temporary name beside it
-//     ("NAME.partial") and renamed into place only when complete, so a failed or interrupted
-//     export never leaves half a file under the name;
+//   - a name not yet taken, or a regular file: written under a new temporary name beside it
+//     (".pavo-frames-" and eight letters, created only where nothing has that name, never
+//     through a link) and renamed into place only when complete, so a failed or interrupted
+//     export never leaves half a file under the name, and never writes into another file;
 //   - a symbolic link: followed; the file it points at is what gets written, as above;
 //   - a device, a FIFO or a socket, and "-" where standard output is allowed: written directly;
 //   - a folder: refused.
