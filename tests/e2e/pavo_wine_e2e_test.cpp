@@ -105,6 +105,23 @@ std::string WinePath(const std::string& path) {
     return windows;
 }
 
+// The Windows build of pavo-frames has no PNG or GIF library: its help offers only what it can
+// write, and every option the help names is one it takes.
+TEST_F(PavoUnderWine, PavoFramesHelpOffersOnlyWhatTheBuildWrites) {
+    const std::string help = RunForOutput({PAVO_WINE, PAVO_FRAMES_EXE_PATH, "--help"}, WineEnv());
+    ASSERT_NE(help.find("--out DIR"), std::string::npos) << help;
+    for (const char* missing : {"--gif", "--format", "png", "GIF"}) {
+        EXPECT_EQ(help.find(missing), std::string::npos) << missing << " is offered:\n" << help;
+    }
+    const fs::path dir = fs::temp_directory_path() / ("pavo-wine-help-" + std::to_string(getpid()));
+    EXPECT_EQ(RunCommand({PAVO_WINE, PAVO_FRAMES_EXE_PATH, "--size", "40x30", "--frames", "1-2", "--out", WinePath(dir.string())},
+                         WineEnv()), 0);
+    EXPECT_EQ(RunCommand({PAVO_WINE, PAVO_FRAMES_EXE_PATH, "--size", "40x30", "--frames", "1-2", "--hashes"}, WineEnv()),
+              0);
+    EXPECT_TRUE(fs::exists(dir / "frame-000002.bmp"));
+    fs::remove_all(dir);
+}
+
 class PavoScreensaverUnderWine : public PavoUnderWine {
 protected:
     ProgramLaunch Launch() const override {

@@ -60,9 +60,29 @@ namespace {
 constexpr int kStatusOk = 0;
 constexpr int kStatusFailure = 2;
 
+// The help offers only what this build can write.
+#ifdef PAVO_HAVE_PNG
+#define PAVO_FORMAT_USAGE " [--format bmp|png]"
+#define PAVO_FORMAT_HELP                                                                          \
+    "  --format FORMAT  with --out: bmp (the default; uncompressed 24-bit, pixels exactly the\n" \
+    "                   frame buffer) or png (lossless, the same pixels)\n"
+#else
+#define PAVO_FORMAT_USAGE ""
+#define PAVO_FORMAT_HELP
+#endif
+#ifdef PAVO_HAVE_GIF
+#define PAVO_GIF_USAGE "       pavo-frames --size WxH --frames A-B --gif FILE\n"
+#define PAVO_GIF_HELP                                                                             \
+    "  --gif FILE       write the frames as one looping animated GIF at 50 frames per second\n"  \
+    "                   (at most 65535 pixels a side); FILE - is standard output\n"
+#else
+#define PAVO_GIF_USAGE
+#define PAVO_GIF_HELP
+#endif
+
 const char kUsage[] =
-    "usage: pavo-frames --size WxH --frames A-B --out DIR [--format bmp|png]\n"
-    "       pavo-frames --size WxH --frames A-B --gif FILE\n"
+    "usage: pavo-frames --size WxH --frames A-B --out DIR" PAVO_FORMAT_USAGE "\n"
+    PAVO_GIF_USAGE
     "       pavo-frames --size WxH --frames A-B --hashes\n"
     "\n"
     "Renders frames of the pavo animation without a window, exactly as the program shows them.\n"
@@ -72,10 +92,8 @@ const char kUsage[] =
     "                   --frames N writes frame N alone. Frames before A are composed, not written.\n"
     "  --out DIR        write each frame as DIR/frame-NNNNNN.bmp (six digits, or as many as the\n"
     "                   last frame number has); the folder is created if missing\n"
-    "  --format FORMAT  with --out: bmp (the default; uncompressed 24-bit, pixels exactly the\n"
-    "                   frame buffer) or png (lossless, the same pixels)\n"
-    "  --gif FILE       write the frames as one looping animated GIF at 50 frames per second\n"
-    "                   (at most 65535 pixels a side); FILE - is standard output\n"
+    PAVO_FORMAT_HELP
+    PAVO_GIF_HELP
     "  --hashes         print one line per frame: its number and the 64-bit FNV-1a hash of its\n"
     "                   pixel bytes, in hex (to compare builds without storing frames)\n"
     "  --help           print this text\n"
