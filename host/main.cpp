@@ -182,8 +182,9 @@ int RunAnimation(const RunCommand& command) {
         }
     }
     if (!FrameSizeSupported(width, height)) {
-        return Fail(resources, "the screen is too large: " + std::to_string(width) + "x" +
-                                   std::to_string(height) + " needs a frame buffer over 2 GiB");
+        return Fail(resources, (preview ? "the window " + windowName : std::string("the screen")) + " is too large: " +
+                                   std::to_string(width) + "x" + std::to_string(height) +
+                                   " needs a frame buffer over 2 GiB");
     }
     screenSize = ScreenSize{width, height};
     InitHypercube(width);

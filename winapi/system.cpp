@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 Layer layer;
 
@@ -71,6 +72,36 @@ const char* ReachableDrivers() {
     return nullptr;
 }
 
+bool SdlHasDriver(const std::string& name) {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        if (name == SDL_GetVideoDriver(i)) return true;
+    }
+    return false;
+}
+
+// Why SDL could not start, in the user's terms: the display it could not reach, by name.
+std::string ConnectionFailure(const char* requested) {
+    const bool named = requested != nullptr && *requested != '\0';
+    if (named && !SdlHasDriver(requested)) {
+        return std::string("SDL_VIDEODRIVER names no video driver SDL has: '") + requested + "'";
+    }
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const std::string drivers = named ? requested : hint != nullptr ? hint : "";
+    std::string displays;
+    const auto add = [&displays](const std::string& what) { displays += (displays.empty() ? "" : " or ") + what; };
+    if (drivers.find("wayland") != std::string::npos) {
+        const char* name = std::getenv("WAYLAND_DISPLAY");
+        add(std::string("the Wayland display '") + (name != nullptr && *name != '\0' ? name : "wayland-0") + "'");
+    }
+    if (drivers.find("x11") != std::string::npos) {
+        const char* name = std::getenv("DISPLAY");
+        add(name != nullptr && *name != '\0' ? std::string("the X display '") + name + "'"
+                                              : std::string("an X display: DISPLAY is not set"));
+    }
+    if (displays.empty()) return std::string("cannot start SDL's video (") + SDL_GetError() + ")";
+    return "cannot connect to " + displays;
+}
+
 }  // namespace
 
 [[noreturn]] void LoseDisplay(const char* what) {
@@ -115,9 +146,7 @@ bool StartVideo() {
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (bus == nullptr || *bus == '\0') setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        char text[200];
-        std::snprintf(text, sizeof text, "cannot connect to the display (%s)", SDL_GetError());
-        FailWith(ERROR_NOT_SUPPORTED, text);
+        FailWith(ERROR_NOT_SUPPORTED, ConnectionFailure(requested).c_str());
         layer.videoFailed = true;
         return false;
     }

@@ -208,26 +208,34 @@ TEST_F(PavoProgram, WindowImageAllocationFailureEndsWithStatus1AndOneLine) {
               "pavo: cannot open the full-screen window: not enough memory for the 8192x8192 window image\n");
 }
 
-TEST(PavoWithoutDisplay, EndsWithStatus1AndOneClearLine) {
-    Child program = Spawn({PAVO_PATH}, kQuietSdl, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
-    EXPECT_EQ(WaitForExit(program, 5s), 1);
-    const std::string errors = ReadErrors(program);
-    EXPECT_EQ(errors.rfind("pavo: ", 0), 0u) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-    std::remove(program.errorsPath.c_str());
-
-    // Displays named but not reachable, with no XDG_RUNTIME_DIR: the Wayland client library
-    // would complain on a line of its own if asked to connect.
-    const std::vector<std::vector<std::string>> unreachable = {
-        {"DISPLAY=:97531"}, {"WAYLAND_DISPLAY=wayland-97531"}, {"DISPLAY=:97531", "WAYLAND_DISPLAY=wayland-97531"}};
-    for (std::vector<std::string> env : unreachable) {
-        SCOPED_TRACE(env.front());
+// No display, or one that cannot be reached: one line naming the display and why, status 1.
+// (With no XDG_RUNTIME_DIR the Wayland client library would complain on a line of its own if
+// asked to connect.)
+TEST(PavoWithoutDisplay, EndsWithStatus1AndOneLineThatNamesTheDisplay) {
+    const struct { std::vector<std::string> arguments; std::vector<std::string> env; const char* line; } cases[] = {
+        {{}, {}, "no screen to draw on: neither WAYLAND_DISPLAY nor DISPLAY names a display"},
+        {{}, {"DISPLAY=:97531"}, "no screen to draw on: cannot connect to the X display ':97531'"},
+        {{}, {"WAYLAND_DISPLAY=wayland-97531"}, "no screen to draw on: neither WAYLAND_DISPLAY nor DISPLAY names a display"},
+        {{}, {"DISPLAY=:97531", "WAYLAND_DISPLAY=wayland-97531"},
+         "no screen to draw on: cannot connect to the X display ':97531'"},
+        {{}, {"WAYLAND_DISPLAY=wayland-97531", "XDG_RUNTIME_DIR=/tmp"},
+         "no screen to draw on: cannot connect to the Wayland display 'wayland-97531'"},
+        {{}, {"DISPLAY=:97531", "SDL_VIDEODRIVER=garbage"},
+         "no screen to draw on: SDL_VIDEODRIVER names no video driver SDL has: 'garbage'"},
+        {{"--saver"}, {"DISPLAY=:97531"}, "no screen to draw on: cannot connect to the X display ':97531'"},
+        {{"--root"}, {"DISPLAY=:97531"}, "cannot find the desktop's window to draw in: cannot open the X display ':97531'"},
+        {{"--root"}, {}, "cannot find the desktop's window to draw in: DISPLAY is not set: there is no X display"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> argv = {PAVO_PATH};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<std::string> env = c.env;
         env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
-        program = Spawn({PAVO_PATH}, env, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"});
-        EXPECT_EQ(WaitForExit(program, 5s), 1) << "a display that names no server";
-        const std::string lines = ReadErrors(program);
-        EXPECT_EQ(lines.rfind("pavo: ", 0), 0u) << lines;
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+        Child program = Spawn(argv, env, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR",
+                                          "XSCREENSAVER_WINDOW"});
+        EXPECT_EQ(WaitForExit(program, 5s), 1);
+        EXPECT_EQ(ReadErrors(program), std::string("pavo: ") + c.line + "\n");
         std::remove(program.errorsPath.c_str());
     }
 }
