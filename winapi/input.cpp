@@ -147,9 +147,16 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
 }  // namespace
 
 void PumpInput() {
+    // A close signal is an end request for the program, not for one window: it outlasts the
+    // window it came to (one that goes for a restart at a new size, or none for the moment) and
+    // closes the next one, so that exactly one SIGTERM always ends the program.
     if (layer.closeSignalled) {
         layer.closeSignalled = 0;
         DrainSignalPipe();
+        layer.endRequested = true;
+    }
+    if (layer.endRequested && layer.window.alive && !layer.window.closeSent) {
+        layer.window.closeSent = true;
         QueueInput(WM_CLOSE, 0, 0);
     }
     if (!layer.videoStarted) return;

@@ -61,6 +61,7 @@ struct WinapiWindow {
     int height = 0;
     bool alive = false;
     bool active = false;   // has the keyboard focus: WM_ACTIVATEAPP said TRUE last
+    bool closeSent = false;  // the end request has been queued to this window as WM_CLOSE
     bool foreign = false;  // drawn into an X window the layer did not create (foreign_window.cpp)
     // The invalid area is kept as its bounding rectangle: the host only ever invalidates whole
     // windows, where a rectangle and a region are the same thing.
@@ -147,6 +148,7 @@ struct Layer {
     // Signals: the handler sets the flag and writes a byte to wake the sleeping loop.
     int signalPipe[2] = {-1, -1};
     volatile sig_atomic_t closeSignalled = 0;
+    bool endRequested = false;  // a close signal came: every window from now on is closed
 };
 
 extern Layer layer;

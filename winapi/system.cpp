@@ -386,6 +386,7 @@ void WinapiResetLayer() {
     layer.waylandDisplay = nullptr;
     ForgetForeignWindow();
     layer.closeSignalled = 0;
+    layer.endRequested = false;
     layer.lastError = ERROR_SUCCESS;
     layer.lastErrorText[0] = '\0';
     layer.presented = WinapiPresentLog{};

@@ -404,6 +404,26 @@ TEST_F(PavoInAWindow, DelaySetsTheTimeBetweenFrames) {
     EXPECT_LT(rates[1], rates[0] * 0.65);
 }
 
+// XScreenSaver ends its hacks with exactly one SIGTERM: it must end pavo even when it comes while
+// pavo starts over at a new size (the window resized and back, its old window and queue gone).
+TEST_F(PavoInAWindow, OneTerminationSignalEndsItEvenDuringARestart) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        ASSERT_TRUE(StartXServer(server, 640, 480));
+        const Window window = MakeWindow(0, 0, 640, 480);
+        ASSERT_NO_FATAL_FAILURE(Launch({PAVO_PATH, "--window-id", std::to_string(window)}));
+        ASSERT_NE(FrameIn(0, 0, 640, 480), 0) << ReadErrors(program);
+        XResizeWindow(server.connection, window, 16384, 16384);
+        XSync(server.connection, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300 * round));  // into the big run, or not
+        XResizeWindow(server.connection, window, 640, 480);
+        XSync(server.connection, False);
+        kill(program.pid, SIGTERM);
+        EXPECT_EQ(WaitForExit(program, 10s), 0) << "one SIGTERM did not end it; stderr: " << ReadErrors(program);
+        TearDown();
+    }
+}
+
 // --root with no window named draws on the root window, at the screen's size.
 TEST_F(PavoInAWindow, RootWithoutAWindowNamedDrawsOnTheRootWindow) {
     ASSERT_TRUE(StartXServer(server, 800, 600));
