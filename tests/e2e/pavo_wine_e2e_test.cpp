@@ -391,6 +391,8 @@ TEST_F(PavoInstallerUnderWine, InstallsRunsAndUninstallsSilently) {
         EXPECT_FALSE(fs::exists(shortcut)) << "the uninstaller left the Start-menu entry";
         EXPECT_NE(RegistryKeyStatus(), 0) << "the uninstall key is still there";
         EXPECT_NE(RunCommand({PAVO_WINE, "reg", "query", settings}, WineEnv()), 0) << "the setting is still there";
+        EXPECT_NE(RunCommand({PAVO_WINE, "reg", "query", "HKLM\\Software\\the pavo developers"}, WineEnv()), 0)
+            << "the uninstaller left the developers' empty key";
         const std::string left = reg({"query", desktop, "/v", "SCRNSAVE.EXE"});
         if (choice.left == nullptr) {
             EXPECT_EQ(left.find("SCRNSAVE.EXE"), std::string::npos) << "pavo is still the chosen screensaver: " << left;
