@@ -21,20 +21,7 @@
 
 namespace {
 
-XErrorHandler defaultErrorHandler = nullptr;
-
 Display* Connection() { return static_cast<Display*>(layer.foreignDisplay); }
-
-// Errors about the foreign window mean it is gone (or never was); any other error is reported
-// as Xlib would.
-int OnXError(Display* display, XErrorEvent* error) {
-    if (layer.foreignWindow != 0 && error->resourceid == layer.foreignWindow &&
-        (error->error_code == BadWindow || error->error_code == BadDrawable)) {
-        layer.foreignGone = true;
-        return 0;
-    }
-    return defaultErrorHandler != nullptr ? defaultErrorHandler(display, error) : 0;
-}
 
 bool OpenConnection() {
     if (layer.foreignDisplay != nullptr) return true;
@@ -51,8 +38,7 @@ bool OpenConnection() {
         return false;
     }
     layer.foreignDisplay = display;
-    XErrorHandler previous = XSetErrorHandler(OnXError);
-    if (previous != OnXError) defaultErrorHandler = previous;
+    InstallXErrorHandler();
     return true;
 }
 
@@ -64,11 +50,21 @@ HWND GetDesktopWindow() {
     return reinterpret_cast<HWND>(static_cast<uintptr_t>(DefaultRootWindow(Connection())));
 }
 
+// Errors about the foreign window mean it is gone (or never was).
+bool TakeForeignWindowError(unsigned long resource, int errorCode) {
+    if (layer.foreignWindow == 0 || resource != layer.foreignWindow ||
+        (errorCode != BadWindow && errorCode != BadDrawable)) {
+        return false;
+    }
+    layer.foreignGone = true;
+    return true;
+}
+
 bool IsForeignWindow(HWND hwnd) { return hwnd != nullptr && hwnd != &layer.window; }
 
 unsigned long ForeignWindowId(HWND hwnd) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hwnd)); }
 
-bool ForeignWindowSize(HWND hwnd, int& width, int& height) {
+bool ForeignWindowSize(HWND hwnd, int& width, int& height, bool* inputOnly) {
     if (!OpenConnection()) return false;
     const unsigned long id = ForeignWindowId(hwnd);
     // The window asked about is, for this one request, the one an error is expected for; what
@@ -84,6 +80,7 @@ bool ForeignWindowSize(HWND hwnd, int& width, int& height) {
     if (!known) return false;
     width = attributes.width;
     height = attributes.height;
+    if (inputOnly != nullptr) *inputOnly = attributes.c_class == InputOnly;
     return true;
 }
 

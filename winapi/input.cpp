@@ -155,6 +155,12 @@ void PumpInput() {
         DrainSignalPipe();
         layer.endRequested = true;
     }
+    // Another client destroyed the window (xdotool windowclose, say): the program ends as it
+    // does when its window is closed.
+    if (layer.window.alive && layer.window.xid != 0 && layer.window.xid == layer.destroyedXid) {
+        DestroyWindow(&layer.window);
+        return;
+    }
     if (layer.endRequested && layer.window.alive && !layer.window.closeSent) {
         layer.window.closeSent = true;
         QueueInput(WM_CLOSE, 0, 0);

@@ -62,6 +62,7 @@ struct WinapiWindow {
     bool alive = false;
     bool active = false;   // has the keyboard focus: WM_ACTIVATEAPP said TRUE last
     bool closeSent = false;  // the end request has been queued to this window as WM_CLOSE
+    unsigned long xid = 0;   // on X11, the window's id, for the errors that name it
     bool foreign = false;  // drawn into an X window the layer did not create (foreign_window.cpp)
     // The invalid area is kept as its bounding rectangle: the host only ever invalidates whole
     // windows, where a rectangle and a region are the same thing.
@@ -149,6 +150,9 @@ struct Layer {
     int signalPipe[2] = {-1, -1};
     volatile sig_atomic_t closeSignalled = 0;
     bool endRequested = false;  // a close signal came: every window from now on is closed
+    // On X11: the id of the layer's own window once another client destroyed it. Errors that
+    // name it are expected from then on, while SDL lets go of the window.
+    unsigned long destroyedXid = 0;
 };
 
 extern Layer layer;
@@ -207,8 +211,11 @@ bool ClipRect(RECT& r, const RECT& bounds);
 // foreign_window.cpp: X windows of other clients, handed to the layer as HWNDs.
 bool IsForeignWindow(HWND hwnd);
 unsigned long ForeignWindowId(HWND hwnd);
-// The window's size; false when there is no such window.
-bool ForeignWindowSize(HWND hwnd, int& width, int& height);
+// The window's size, and whether it is an input-only window (which nothing can be drawn in);
+// false when there is no such window.
+bool ForeignWindowSize(HWND hwnd, int& width, int& height, bool* inputOnly = nullptr);
+// An X error about the watched window: it is gone. False for errors about anything else.
+bool TakeForeignWindowError(unsigned long resource, int errorCode);
 // Starts watching the window for its end and its size; false when it is gone.
 bool WatchForeignWindow(HWND hwnd, int width, int height);
 void ForgetForeignWindow();
@@ -231,6 +238,8 @@ struct ScreenSize {
 bool ScreenSizes(ScreenSize& pixels, ScreenSize& points);
 // Names the X window's class, so that the window can be found by it.
 void SetXWindowClass(SDL_Window* sdlWindow, const char* className);
+// The X id of an SDL window on X11; 0 elsewhere.
+unsigned long X11WindowId(SDL_Window* sdlWindow);
 // Reads away the bytes the signal handler wrote.
 void DrainSignalPipe();
 // display_connection.cpp: the display connection behind an SDL window, watched while the loop
@@ -254,3 +263,8 @@ const char* UndrawableDisplayReason(SDL_Window* sdlWindow);
 // The display, or the window image on it, is gone: says so in one line and ends the process
 // with status 1, as a program must when it has nothing left to show on.
 [[noreturn]] void LoseDisplay(const char* what);
+// Puts the layer's handler in place of Xlib's, whose report of a failed request is several
+// lines and an exit: errors about the foreign window mean it is gone, errors about the layer's
+// own window mean another client destroyed it (the window then closes), any other is one line
+// and status 1.
+void InstallXErrorHandler();

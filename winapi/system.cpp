@@ -37,6 +37,21 @@ namespace {
 // once, plainly, what happened. Xlib allows no return from here.
 int OnDisplayLost(Display*) { LoseDisplay("the connection to the display"); }
 
+int OnXError(Display* display, XErrorEvent* error) {
+    if (TakeForeignWindowError(error->resourceid, error->error_code)) return 0;
+    const unsigned long own = layer.window.alive ? layer.window.xid : 0;
+    if (own != 0 && error->resourceid == own && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        layer.destroyedXid = own;  // closed below, in PumpInput, as a close would
+        return 0;
+    }
+    if (layer.destroyedXid != 0 && error->resourceid == layer.destroyedXid) return 0;
+    char text[120] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "%s: the X server refused a request: %s (request %d.%d)\n", program_invocation_short_name,
+                 text, error->request_code, error->minor_code);
+    std::exit(1);
+}
+
 bool X11Info(SDL_Window* sdlWindow, SDL_SysWMinfo& info) {
     SDL_VERSION(&info.version);
     return SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11;
@@ -159,7 +174,10 @@ bool StartVideo() {
         return false;
     }
     SDL_StopTextInput();  // key-down events are all the host reads
-    if (std::strcmp(driver, "x11") == 0) XSetIOErrorHandler(OnDisplayLost);
+    if (std::strcmp(driver, "x11") == 0) {
+        XSetIOErrorHandler(OnDisplayLost);
+        InstallXErrorHandler();
+    }
     layer.videoStarted = true;
     return true;
 }
@@ -188,6 +206,13 @@ const char* UndrawableDisplayReason(SDL_Window* sdlWindow) {
                       SDL_GetPixelFormatName(format));
     }
     return reason;
+}
+
+void InstallXErrorHandler() { XSetErrorHandler(OnXError); }
+
+unsigned long X11WindowId(SDL_Window* sdlWindow) {
+    SDL_SysWMinfo info;
+    return X11Info(sdlWindow, info) ? info.info.x11.window : 0;
 }
 
 void SetXWindowClass(SDL_Window* sdlWindow, const char* className) {
@@ -387,6 +412,7 @@ void WinapiResetLayer() {
     ForgetForeignWindow();
     layer.closeSignalled = 0;
     layer.endRequested = false;
+    layer.destroyedXid = 0;
     layer.lastError = ERROR_SUCCESS;
     layer.lastErrorText[0] = '\0';
     layer.presented = WinapiPresentLog{};

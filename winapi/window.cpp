@@ -53,10 +53,15 @@ namespace {
 // child covers whole.
 SDL_Window* DrawIntoForeignWindow(HWND parent, int x, int y, int width, int height) {
     int parentWidth = 0, parentHeight = 0;
-    if (!ForeignWindowSize(parent, parentWidth, parentHeight)) {
+    bool inputOnly = false;
+    if (!ForeignWindowSize(parent, parentWidth, parentHeight, &inputOnly)) {
         char text[96];
         std::snprintf(text, sizeof text, "there is no window %lu to draw in", ForeignWindowId(parent));
         FailWith(ERROR_INVALID_WINDOW_HANDLE, text);
+        return nullptr;
+    }
+    if (inputOnly) {
+        FailWith(ERROR_INVALID_WINDOW_HANDLE, "it is an input-only window, which shows nothing");
         return nullptr;
     }
     if (x != 0 || y != 0 || width != parentWidth || height != parentHeight) {
@@ -147,6 +152,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
         WatchForeignWindow(parent, width, height);
     } else {
         SetXWindowClass(sdlWindow, windowClass->name);  // not another program's window's
+        window.xid = X11WindowId(sdlWindow);
     }
     if (window.cursor != nullptr && window.cursor->sdl != nullptr) SDL_SetCursor(window.cursor->sdl);
 

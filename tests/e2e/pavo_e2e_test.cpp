@@ -93,6 +93,16 @@ TEST_F(PavoProgram, WindowManagerCloseEndsWithStatus0) {
     EXPECT_EQ(ExitStatusWithin(1s), 0);
 }
 
+// Another client destroys pavo's window (xdotool windowclose): the end of its window, as a close
+// is, not Xlib's report of the requests that then fail.
+TEST_F(PavoProgram, WindowDestroyedByAnotherClientEndsWithStatus0) {
+    ASSERT_NO_FATAL_FAILURE(StartAt(800, 600));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(RunCommand({"xdotool", "windowclose", std::to_string(window)}, {"DISPLAY=" + server.display}), 0);
+    EXPECT_EQ(ExitStatusWithin(3s), 0);
+    EXPECT_EQ(ReadErrors(program), "");
+}
+
 TEST_F(PavoProgram, AltF4EndsWithStatus0) {
     ASSERT_NO_FATAL_FAILURE(StartAt(800, 600));
     Keys({"alt+F4"});
@@ -431,6 +441,22 @@ TEST_F(PavoInAWindow, RootWithoutAWindowNamedDrawsOnTheRootWindow) {
     EXPECT_NE(FrameIn(0, 0, 800, 600), 0) << ReadErrors(program);
     kill(program.pid, SIGINT);
     EXPECT_EQ(WaitForExit(program, 2s), 0);
+}
+
+// An input-only window shows nothing: refused in one line, not with Xlib's report of BadMatch.
+TEST_F(PavoInAWindow, AnInputOnlyWindowIsRefusedInOneLine) {
+    ASSERT_TRUE(StartXServer(server, 640, 480));
+    XSetWindowAttributes attributes = {};
+    const Window window = XCreateWindow(server.connection, DefaultRootWindow(server.connection), 0, 0, 200, 150, 0,
+                                        0, InputOnly, CopyFromParent, 0, &attributes);
+    XMapWindow(server.connection, window);
+    XSync(server.connection, False);
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lx", window);
+    ASSERT_NO_FATAL_FAILURE(Launch({PAVO_PATH, "--window-id", hex}));
+    EXPECT_EQ(WaitForExit(program, 5s), 1);
+    EXPECT_EQ(ReadErrors(program),
+              std::string("pavo: cannot draw in the window ") + hex + ": it is an input-only window, which shows nothing\n");
 }
 
 // A window that does not exist is one line and status 1, not Xlib's report.
