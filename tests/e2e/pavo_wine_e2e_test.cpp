@@ -177,12 +177,13 @@ TEST_F(PavoScreensaverUnderWine, EndsOnAKeyAButtonOrAMoveButNotOnJitter) {
     }
 }
 
-// /c, and pavo.scr with no argument, show one message box (pavo has no settings) and end with 0
-// once it is dismissed; /a ends at once; an argument that is none of the protocol's is a message
-// and status 2.
+// /c, and pavo.scr with no argument, show the settings dialog and end with 0 once it is
+// dismissed, also when the owner named is not a window (it then stands on its own); /a ends at
+// once; an argument that is none of the protocol's is a message and status 2.
 TEST_F(PavoScreensaverUnderWine, SettingsPasswordAndBadArguments) {
     const struct { std::vector<std::string> arguments; bool box; int status; } cases[] = {
-        {{"/c"}, true, 0}, {{}, true, 0}, {{"/c:0"}, true, 0}, {{"/a", "0"}, false, 0}, {{"/x"}, true, 2}};
+        {{"/c"}, true, 0}, {{}, true, 0}, {{"/c:0"}, true, 0}, {{"/c:12345"}, true, 0}, {{"/a", "0"}, false, 0},
+        {{"/x"}, true, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.empty() ? "no argument" : c.arguments[0]);
         ASSERT_TRUE(StartXServer(server, 800, 600));
