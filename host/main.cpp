@@ -20,6 +20,36 @@
 #include "host/settings.h"
 
 #ifdef _WIN32
+// The preview's window belongs to another process, the settings program. Under Wine, when that
+// program ends without destroying its window, the preview's own window goes with it without a
+// WM_DESTROY, and the frame timer with it: nothing would wake the loop again. A timer of the
+// thread's own, tied to no window, checks twice a second that the settings program is there.
+struct ParentWatch {
+    HANDLE process = nullptr;
+    UINT_PTR timer = 0;
+};
+
+static ParentWatch WatchParent(HWND parent) {
+    ParentWatch watch;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(parent, &processId);
+    if (processId != 0 && processId != GetCurrentProcessId()) {
+        watch.process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    }
+    watch.timer = SetTimer(nullptr, 0, 500, nullptr);
+    return watch;
+}
+
+static bool ParentGone(const ParentWatch& watch, HWND parent) {
+    return !IsWindow(parent) || (watch.process != nullptr && WaitForSingleObject(watch.process, 0) == WAIT_OBJECT_0);
+}
+
+static void StopWatching(ParentWatch& watch) {
+    if (watch.timer != 0) KillTimer(nullptr, watch.timer);
+    if (watch.process != nullptr) CloseHandle(watch.process);
+    watch = ParentWatch{};
+}
+
 constexpr bool kLinuxOptions = false;
 // XScreenSaver is a Linux program: its list is never pavo's to change on Windows.
 static int AddToXScreenSaverList() { return 2; }
@@ -269,11 +299,25 @@ int RunAnimation(const RunCommand& command) {
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);  // paints the first frame
 
+#ifdef _WIN32
+    ParentWatch watch = preview ? WatchParent(parent) : ParentWatch{};
+#endif
     MSG message = {};
     while (GetMessageA(&message, nullptr, 0, 0)) {
+#ifdef _WIN32
+        if (message.hwnd == nullptr && message.message == WM_TIMER && message.wParam == watch.timer) {
+            if (!ParentGone(watch, parent)) continue;
+            if (!IsWindow(hwnd)) break;  // gone already, unannounced
+            DestroyWindow(hwnd);
+            continue;
+        }
+#endif
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+#ifdef _WIN32
+    StopWatching(watch);
+#endif
 
     hostState.mainWindow = nullptr;
     Release(resources);

@@ -306,6 +306,24 @@ TEST_F(PavoScreensaverUnderWine, PreviewIsAChildCoveringTheWindowAndEndsWithIt) 
     }
 }
 
+// The settings program ends without destroying the window the preview is shown in: the preview
+// sees that the program is gone and ends, instead of running on unseen.
+TEST_F(PavoScreensaverUnderWine, PreviewEndsWhenItsWindowsProgramGoesAway) {
+    ASSERT_TRUE(StartXServer(server, 1024, 768));
+    std::vector<std::string> env = WineEnv();
+    env.push_back("DISPLAY=" + server.display);
+    Child host = Spawn({PAVO_WINE, PAVO_PREVIEW_HOST_PATH, WinePath(PAVO_SCR_PATH), "152", "112", "abandon"}, env);
+    EXPECT_EQ(WaitForExit(host, 90s), 0) << "the preview's child did not appear";
+    Stop(host);
+    std::remove(host.errorsPath.c_str());
+    bool ended = false;
+    for (int tries = 0; tries < 100 && !ended; ++tries) {
+        std::this_thread::sleep_for(100ms);
+        ended = RunForOutput({"pgrep", "-f", "pavo\\.scr /p"}, {}).empty();
+    }
+    EXPECT_TRUE(ended) << "the preview runs on after its window's program ended";
+}
+
 // --- The installer --------------------------------------------------------------------------
 
 // The NSIS installer that cpack makes of the Windows build: a silent install puts every file

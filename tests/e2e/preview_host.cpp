@@ -1,10 +1,12 @@
 // preview_host.cpp - stands in for the Windows screensaver settings, whose small monitor picture
 // is the window a screensaver's preview is a child of.
 //
-//   pavo_preview_host SCREENSAVER WIDTH HEIGHT
+//   pavo_preview_host SCREENSAVER WIDTH HEIGHT [abandon]
 //
 // Makes a window whose client area is WIDTH x HEIGHT, starts "SCREENSAVER /p HWND" on it, waits
-// for the preview's child window, and prints what it found, one line each:
+// for the preview's child window, and prints what it found, one line each (with `abandon` it
+// ends instead, once the child is there, without destroying its window, as a settings program
+// that crashes would; whether the preview ends then is for the caller to see):
 //   child WxH visible|hidden covers|short   the child of class PavoClass, against the client area
 //   exit N                                  the screensaver's status once the window is destroyed
 // or "no child" / "no exit" when those never come. Exit status 0 when all of it was as the
@@ -34,8 +36,9 @@ void Pump(DWORD ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: pavo_preview_host SCREENSAVER WIDTH HEIGHT\n");
+    const bool abandon = argc == 5 && std::string(argv[4]) == "abandon";
+    if (argc != 4 && !abandon) {
+        std::fprintf(stderr, "usage: pavo_preview_host SCREENSAVER WIDTH HEIGHT [abandon]\n");
         return 2;
     }
     const int width = std::atoi(argv[2]);
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
         ok = ok && covers && visible;
     }
     std::fflush(stdout);
+    if (abandon) ExitProcess(ok ? 0 : 1);  // the window goes with the process, undestroyed
     DestroyWindow(parent);
     DWORD status = 0;
     bool ended = false;
