@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -25,18 +26,17 @@ Display* Connection() { return static_cast<Display*>(layer.foreignDisplay); }
 
 bool OpenConnection() {
     if (layer.foreignDisplay != nullptr) return true;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = nullptr;
+    const std::string printed = CatchStandardError([&display] { display = XOpenDisplay(nullptr); });
     if (display == nullptr) {
         const char* name = std::getenv("DISPLAY");
-        char text[160];
-        if (name == nullptr || *name == '\0') {
-            std::snprintf(text, sizeof text, "DISPLAY is not set: there is no X display");
-        } else {
-            std::snprintf(text, sizeof text, "cannot open the X display '%.100s'", name);
-        }
-        FailWith(ERROR_NOT_SUPPORTED, text);
+        std::string text = name == nullptr || *name == '\0' ? std::string("DISPLAY is not set: there is no X display")
+                                                             : std::string("cannot open the X display '") + name + "'";
+        if (!printed.empty()) text += ": " + printed;
+        FailWith(ERROR_NOT_SUPPORTED, text.c_str());
         return false;
     }
+    if (!printed.empty()) std::fprintf(stderr, "%s\n", printed.c_str());
     layer.foreignDisplay = display;
     InstallXErrorHandler();
     return true;

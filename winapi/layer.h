@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "winapi/winapi.h"
@@ -263,6 +265,8 @@ const char* UndrawableDisplayReason(SDL_Window* sdlWindow);
 // The display, or the window image on it, is gone: says so in one line and ends the process
 // with status 1, as a program must when it has nothing left to show on.
 [[noreturn]] void LoseDisplay(const char* what);
+// Runs `call` with standard error caught, and returns what was written there as one line.
+std::string CatchStandardError(const std::function<void()>& call);
 // Puts the layer's handler in place of Xlib's, whose report of a failed request is several
 // lines and an exit: errors about the foreign window mean it is gone, errors about the layer's
 // own window mean another client destroyed it (the window then closes), any other is one line

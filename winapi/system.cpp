@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 Layer layer;
@@ -119,6 +120,35 @@ std::string ConnectionFailure(const char* requested) {
 
 }  // namespace
 
+std::string CatchStandardError(const std::function<void()>& call) {
+    std::fflush(stderr);
+    std::FILE* caught = std::tmpfile();
+    const int saved = caught != nullptr ? dup(STDERR_FILENO) : -1;
+    if (saved < 0 || dup2(fileno(caught), STDERR_FILENO) < 0) {
+        if (saved >= 0) close(saved);
+        if (caught != nullptr) std::fclose(caught);
+        call();
+        return "";
+    }
+    call();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::rewind(caught);
+    char buffer[512] = {};
+    const size_t length = std::fread(buffer, 1, sizeof buffer - 1, caught);
+    std::fclose(caught);
+    // One line: the lines joined, blank ones dropped.
+    std::string text;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = buffer[i] == '\n' || buffer[i] == '\r' ? ' ' : buffer[i];
+        if (c == ' ' && (text.empty() || text.back() == ' ')) continue;
+        text += c;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
 [[noreturn]] void LoseDisplay(const char* what) {
     std::fprintf(stderr, "%s: lost %s\n", program_invocation_short_name, what);
     // The process ends here: its memory and connections go with it.
@@ -160,11 +190,17 @@ bool StartVideo() {
     // so where no bus is named SDL is given none to connect to, for as long as pavo runs.
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (bus == nullptr || *bus == '\0') setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        FailWith(ERROR_NOT_SUPPORTED, ConnectionFailure(requested).c_str());
+    // What the display libraries print while connecting (Xlib's "Authorization required, ...")
+    // goes into pavo's one line when the connection fails, and where it was going when not.
+    int started = -1;
+    const std::string printed = CatchStandardError([&started] { started = SDL_Init(SDL_INIT_VIDEO); });
+    if (started != 0) {
+        const std::string reason = ConnectionFailure(requested) + (printed.empty() ? "" : ": " + printed);
+        FailWith(ERROR_NOT_SUPPORTED, reason.c_str());
         layer.videoFailed = true;
         return false;
     }
+    if (!printed.empty()) std::fprintf(stderr, "%s\n", printed.c_str());
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool invisible = driver != nullptr &&
                            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);

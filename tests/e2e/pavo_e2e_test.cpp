@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -457,6 +458,39 @@ TEST_F(PavoInAWindow, AnInputOnlyWindowIsRefusedInOneLine) {
     EXPECT_EQ(WaitForExit(program, 5s), 1);
     EXPECT_EQ(ReadErrors(program),
               std::string("pavo: cannot draw in the window ") + hex + ": it is an input-only window, which shows nothing\n");
+}
+
+// A server that refuses the connection: Xlib's own line about it joins pavo's, one line in all.
+TEST(PavoAtARefusingServer, SaysWhyInOneLine) {
+    const std::string cookies = "/tmp/pavo-e2e-cookies-" + std::to_string(getpid());
+    ASSERT_EQ(RunCommand({"xauth", "-q", "-f", cookies, "add", ":0", ".", "0123456789abcdef0123456789abcdef"}, {}), 0);
+    // Xvfb chooses its display; every client without the cookie is refused.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    Child server = Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-auth", cookies, "-screen", "0",
+                          "640x480x24", "-nolisten", "tcp"}, {});
+    close(ready[1]);
+    char number[16] = {};
+    const ssize_t got = read(ready[0], number, sizeof number - 1);
+    close(ready[0]);
+    ASSERT_GT(got, 0) << "Xvfb did not start";
+    std::string display = ":";
+    display.append(number, static_cast<size_t>(got - 1));  // less the newline
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--root"}}) {
+        std::vector<std::string> argv = {PAVO_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        Child program = Spawn(argv, {"DISPLAY=" + display, "XAUTHORITY=/nonexistent", "DBUS_SESSION_BUS_ADDRESS=disabled:"},
+                              {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XSCREENSAVER_WINDOW"});
+        EXPECT_EQ(WaitForExit(program, 5s), 1);
+        const std::string errors = ReadErrors(program);
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_EQ(errors.rfind("pavo: ", 0), 0u) << errors;
+        EXPECT_NE(errors.find("X display '" + display + "': "), std::string::npos) << errors;
+        std::remove(program.errorsPath.c_str());
+    }
+    Stop(server);
+    std::remove(server.errorsPath.c_str());
+    std::remove(cookies.c_str());
 }
 
 // A window that does not exist is one line and status 1, not Xlib's report.
