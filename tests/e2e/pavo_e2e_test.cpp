@@ -470,12 +470,11 @@ TEST(PavoAtARefusingServer, SaysWhyInOneLine) {
     Child server = Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-auth", cookies, "-screen", "0",
                           "640x480x24", "-nolisten", "tcp"}, {});
     close(ready[1]);
-    char number[16] = {};
-    const ssize_t got = read(ready[0], number, sizeof number - 1);
-    close(ready[0]);
-    ASSERT_GT(got, 0) << "Xvfb did not start";
+    // Xvfb writes the display's number and a newline once it takes clients.
     std::string display = ":";
-    display.append(number, static_cast<size_t>(got - 1));  // less the newline
+    for (char c = 0; read(ready[0], &c, 1) == 1 && c != '\n';) display += c;
+    close(ready[0]);
+    ASSERT_GT(display.size(), 1u) << "Xvfb did not start";
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--root"}}) {
         std::vector<std::string> argv = {PAVO_PATH};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
