@@ -127,6 +127,14 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             return 0;
         }
     }
+    // The screen changed size (a monitor's resolution, or the monitor itself): the full-screen
+    // window and its frame buffer follow it, from the start, as the preview follows its window.
+    if (message == WM_DISPLAYCHANGE && hostState.mode != RunMode::kPreview &&
+        (LOWORD(lParam) != frameBuffer.width || HIWORD(lParam) != frameBuffer.height)) {
+        hostState.restartAtNewSize = true;
+        DestroyWindow(hwnd);
+        return 0;
+    }
     switch (message) {
         case WM_CREATE:
             return 1;  // the design's value: anything but -1 lets creation go on

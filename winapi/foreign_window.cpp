@@ -15,6 +15,7 @@
 #include "winapi/layer.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,7 @@
 
 namespace {
 
-Display* Connection() { return static_cast<Display*>(layer.foreignDisplay); }
+Display* OwnConnection() { return static_cast<Display*>(layer.foreignDisplay); }
 
 bool OpenConnection() {
     if (layer.foreignDisplay != nullptr) return true;
@@ -42,12 +43,51 @@ bool OpenConnection() {
     return true;
 }
 
+// The primary monitor's size, as Windows' primary screen: the primary output's CRTC, or the
+// first connected output's when none is marked primary.
+bool PrimaryMonitorSize(Display* display, int& width, int& height) {
+    const Window root = DefaultRootWindow(display);
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
+    if (resources == nullptr) return false;
+    const RROutput primary = XRRGetOutputPrimary(display, root);
+    bool found = false;
+    for (int pass = 0; pass < 2 && !found; ++pass) {
+        for (int i = 0; i < resources->noutput && !found; ++i) {
+            if (pass == 0 && resources->outputs[i] != primary) continue;
+            XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[i]);
+            if (output != nullptr && output->connection == RR_Connected && output->crtc != 0) {
+                XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, output->crtc);
+                if (crtc != nullptr && crtc->width > 0 && crtc->height > 0) {
+                    width = static_cast<int>(crtc->width);
+                    height = static_cast<int>(crtc->height);
+                    found = true;
+                }
+                if (crtc != nullptr) XRRFreeCrtcInfo(crtc);
+            }
+            if (output != nullptr) XRRFreeOutputInfo(output);
+        }
+    }
+    XRRFreeScreenResources(resources);
+    return found;
+}
+
 }  // namespace
+
+void WatchScreenChanges() {
+    if (layer.randrEventBase >= 0 || !OpenConnection()) return;
+    int errorBase = 0;
+    if (!XRRQueryExtension(OwnConnection(), &layer.randrEventBase, &errorBase)) {
+        layer.randrEventBase = -1;
+        return;
+    }
+    XRRSelectInput(OwnConnection(), DefaultRootWindow(OwnConnection()), RRScreenChangeNotifyMask);
+    XFlush(OwnConnection());
+}
 
 HWND GetDesktopWindow() {
     layer.needX11 = true;  // only X11 has a root window to draw in
     if (!OpenConnection()) return nullptr;
-    return reinterpret_cast<HWND>(static_cast<uintptr_t>(DefaultRootWindow(Connection())));
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(DefaultRootWindow(OwnConnection())));
 }
 
 // Errors about the foreign window mean it is gone (or never was).
@@ -74,7 +114,7 @@ bool ForeignWindowSize(HWND hwnd, int& width, int& height, bool* inputOnly) {
     layer.foreignWindow = id;
     layer.foreignGone = false;
     XWindowAttributes attributes;
-    const bool known = XGetWindowAttributes(Connection(), id, &attributes) != 0 && !layer.foreignGone;
+    const bool known = XGetWindowAttributes(OwnConnection(), id, &attributes) != 0 && !layer.foreignGone;
     layer.foreignWindow = watched;
     layer.foreignGone = watchedGone;
     if (!known) return false;
@@ -92,29 +132,41 @@ bool WatchForeignWindow(HWND hwnd, int width, int height) {
     layer.foreignHeight = height;
     // Another client (the screensaver) may listen for the same events: each client has its own
     // mask, so this takes nothing from it.
-    XSelectInput(Connection(), layer.foreignWindow, StructureNotifyMask | ExposureMask);
-    XSync(Connection(), False);
+    XSelectInput(OwnConnection(), layer.foreignWindow, StructureNotifyMask | ExposureMask);
+    XSync(OwnConnection(), False);
     return !layer.foreignGone;
 }
 
 void ForgetForeignWindow() {
     if (layer.foreignDisplay != nullptr && layer.foreignWindow != 0 && !layer.foreignGone) {
-        XSelectInput(Connection(), layer.foreignWindow, NoEventMask);
-        XSync(Connection(), False);
+        XSelectInput(OwnConnection(), layer.foreignWindow, NoEventMask);
+        XSync(OwnConnection(), False);
     }
     layer.foreignWindow = 0;
     layer.foreignGone = false;
 }
 
-int ForeignDisplayFd() { return layer.foreignDisplay != nullptr ? ConnectionNumber(Connection()) : -1; }
+int ForeignDisplayFd() { return layer.foreignDisplay != nullptr ? ConnectionNumber(OwnConnection()) : -1; }
 
 void PumpForeignWindow() {
     if (layer.foreignDisplay == nullptr) return;
-    Display* display = Connection();
+    Display* display = OwnConnection();
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == Expose && event.xexpose.window == layer.foreignWindow && event.xexpose.count == 0) {
+        if (layer.randrEventBase >= 0 && event.type == layer.randrEventBase + RRScreenChangeNotify) {
+            XRRUpdateConfiguration(&event);
+            int width = 0, height = 0;
+            ScreenSize told, points;  // what GetSystemMetrics says until now
+            if (PrimaryMonitorSize(display, width, height) && ScreenSizes(told, points) &&
+                (width != told.width || height != told.height)) {
+                layer.changedScreenWidth = width;
+                layer.changedScreenHeight = height;
+                if (layer.window.alive && !layer.window.foreign) {
+                    QueueInput(WM_DISPLAYCHANGE, 24, static_cast<LPARAM>((height & 0xFFFF) << 16 | (width & 0xFFFF)));
+                }
+            }
+        } else if (event.type == Expose && event.xexpose.window == layer.foreignWindow && event.xexpose.count == 0) {
             if (layer.window.alive && layer.window.foreign) PresentWholeWindow();
         } else if (event.type == DestroyNotify && event.xdestroywindow.window == layer.foreignWindow) {
             layer.foreignGone = true;
@@ -135,6 +187,6 @@ void PumpForeignWindow() {
 
 void CloseForeignConnection() {
     ForgetForeignWindow();
-    if (layer.foreignDisplay != nullptr) XCloseDisplay(Connection());
+    if (layer.foreignDisplay != nullptr) XCloseDisplay(OwnConnection());
     layer.foreignDisplay = nullptr;
 }

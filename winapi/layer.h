@@ -144,6 +144,11 @@ struct Layer {
     bool foreignGone = false;
     int foreignWidth = 0;
     int foreignHeight = 0;
+    // The screen as RandR last reported it, on the same connection (foreign_window.cpp): after
+    // a change it stands for SDL's desktop mode, which SDL 2.26 does not bring up to date.
+    int randrEventBase = -1;  // -1: not watched
+    int changedScreenWidth = 0;  // 0: no change seen
+    int changedScreenHeight = 0;
     WinapiPresentLog presented;  // for the layer's tests
     // The last error, and what the call that set it knew of why, for FormatMessageA.
     DWORD lastError = ERROR_SUCCESS;
@@ -216,6 +221,9 @@ unsigned long ForeignWindowId(HWND hwnd);
 // The window's size, and whether it is an input-only window (which nothing can be drawn in);
 // false when there is no such window.
 bool ForeignWindowSize(HWND hwnd, int& width, int& height, bool* inputOnly = nullptr);
+// Starts watching the X screen for RandR changes of the primary monitor's size: each one that
+// changes it becomes WM_DISPLAYCHANGE, as Windows sends it.
+void WatchScreenChanges();
 // An X error about the watched window: it is gone. False for errors about anything else.
 bool TakeForeignWindowError(unsigned long resource, int errorCode);
 // Starts watching the window for its end and its size; false when it is gone.

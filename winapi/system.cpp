@@ -213,6 +213,7 @@ bool StartVideo() {
     if (std::strcmp(driver, "x11") == 0) {
         XSetIOErrorHandler(OnDisplayLost);
         InstallXErrorHandler();
+        WatchScreenChanges();
     }
     layer.videoStarted = true;
     return true;
@@ -275,6 +276,10 @@ bool OnWayland() {
 
 bool ScreenSizes(ScreenSize& pixels, ScreenSize& points) {
     if (!StartVideo()) return false;
+    if (layer.changedScreenWidth > 0 && !OnWayland()) {  // SDL's mode is from before the change
+        pixels = points = ScreenSize{layer.changedScreenWidth, layer.changedScreenHeight};
+        return true;
+    }
     SDL_DisplayMode desktop;
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) return false;
     points = ScreenSize{desktop.w, desktop.h};
@@ -449,6 +454,8 @@ void WinapiResetLayer() {
     layer.closeSignalled = 0;
     layer.endRequested = false;
     layer.destroyedXid = 0;
+    layer.changedScreenWidth = 0;
+    layer.changedScreenHeight = 0;
     layer.lastError = ERROR_SUCCESS;
     layer.lastErrorText[0] = '\0';
     layer.presented = WinapiPresentLog{};

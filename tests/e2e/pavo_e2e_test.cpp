@@ -104,6 +104,36 @@ TEST_F(PavoProgram, WindowDestroyedByAnotherClientEndsWithStatus0) {
     EXPECT_EQ(ReadErrors(program), "");
 }
 
+// The screen changes resolution (RandR, 1024x768 to 800x600) while pavo runs: its window and
+// frame buffer follow, and the new screen shows exact frames of the new size, the figure
+// centred and the mark in place.
+TEST_F(PavoProgram, FollowsTheScreenWhenItsResolutionChanges) {
+    ASSERT_NO_FATAL_FAILURE(StartAt(1024, 768));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_NE(FrameNow(), 0);
+    const std::vector<std::string> display = {"DISPLAY=" + server.display};
+    ASSERT_EQ(RunCommand({"xrandr", "--newmode", "800x600_pavo", "40", "800", "840", "968", "1056", "600", "601",
+                          "605", "628"}, display), 0);
+    ASSERT_EQ(RunCommand({"xrandr", "--addmode", "screen", "800x600_pavo"}, display), 0);
+    ASSERT_EQ(RunCommand({"xrandr", "--output", "screen", "--mode", "800x600_pavo"}, display), 0);
+    server.width = 800;
+    server.height = 600;
+    WindowGeometry geometry;
+    for (int tries = 0; tries < 50 && geometry.width != 800; ++tries) {
+        std::this_thread::sleep_for(100ms);
+        window = WaitForWindow(server, "PavoClass", 1s);
+        if (window != 0) geometry = GetGeometry(server, window);
+    }
+    EXPECT_EQ(geometry.width, 800);
+    EXPECT_EQ(geometry.height, 600);
+    matcher = std::make_unique<FrameMatcher>(800, 600, ScreenChannelMasks(server));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_NE(FrameNow(), 0) << "no exact 800x600 frame on the changed screen";
+    Keys({"Escape"});
+    EXPECT_EQ(ExitStatusWithin(2s), 0);
+    EXPECT_EQ(ReadErrors(program), "");
+}
+
 TEST_F(PavoProgram, AltF4EndsWithStatus0) {
     ASSERT_NO_FATAL_FAILURE(StartAt(800, 600));
     Keys({"alt+F4"});
