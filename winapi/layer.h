@@ -193,7 +193,12 @@ void PresentImageRects(const RECT* areas, int count);
 // wayland_image.cpp: shows the window's own image on Wayland. Open is false, with the last error
 // set, when the compositor cannot take the image's buffers.
 bool OpenWaylandImage(WinapiWindow& window);
-void CloseWaylandImage(WinapiWindow& window);
+// `replaced`: a new image of another size follows at once, so the surface keeps showing the old
+// buffer until the new one is attached, instead of being unmapped (which would need a new
+// configure from the compositor before anything may be attached again).
+void CloseWaylandImage(WinapiWindow& window, bool replaced = false);
+// Whether the window's scale is no longer the one its buffers were made for.
+bool WaylandImageScaleChanged(const WinapiWindow& window);
 void PresentWaylandImage(const RECT* changed, int count);
 // Takes the compositor's buffer releases, and shows what waited for one.
 void PumpWaylandImage();

@@ -176,6 +176,23 @@ bool Show(WaylandImage& image, const AreaList& changed) {
 
 }  // namespace
 
+namespace {
+
+// One buffer pixel to one device pixel: the window's size in pixels over its size in points.
+int WindowScale(SDL_Window* sdl) {
+    int points = 0, pointsHigh = 0, pixels = 0, pixelsHigh = 0;
+    SDL_GetWindowSize(sdl, &points, &pointsHigh);
+    SDL_GetWindowSizeInPixels(sdl, &pixels, &pixelsHigh);
+    return points > 0 && pixels >= points ? pixels / points : 1;
+}
+
+}  // namespace
+
+bool WaylandImageScaleChanged(const WinapiWindow& window) {
+    const WaylandImage* image = static_cast<const WaylandImage*>(window.wayland);
+    return image != nullptr && image->scale != WindowScale(window.sdl);
+}
+
 bool OpenWaylandImage(WinapiWindow& window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -186,11 +203,7 @@ bool OpenWaylandImage(WinapiWindow& window) {
     WaylandImage* image = new WaylandImage;
     image->display = info.info.wl.display;
     image->surface = info.info.wl.surface;
-    // One buffer pixel to one device pixel: the window's size in pixels over its size in points.
-    int points = 0, pointsHigh = 0, pixels = 0, pixelsHigh = 0;
-    SDL_GetWindowSize(window.sdl, &points, &pointsHigh);
-    SDL_GetWindowSizeInPixels(window.sdl, &pixels, &pixelsHigh);
-    image->scale = points > 0 && pixels >= points ? pixels / points : 1;
+    image->scale = WindowScale(window.sdl);
     // The compositor refuses a buffer whose size is not a whole number of points.
     image->width = window.width / image->scale * image->scale;
     image->height = window.height / image->scale * image->scale;
@@ -236,12 +249,16 @@ bool OpenWaylandImage(WinapiWindow& window) {
     return true;
 }
 
-void CloseWaylandImage(WinapiWindow& window) {
+void CloseWaylandImage(WinapiWindow& window, bool replaced) {
     WaylandImage* image = static_cast<WaylandImage*>(window.wayland);
     if (image == nullptr) return;
     // The surface is SDL's and outlives the buffers: it must not keep showing freed memory.
-    wl_surface_attach(image->surface, nullptr, 0, 0);
-    wl_surface_commit(image->surface);
+    // Destroying a buffer the compositor still holds is allowed while its memory is left as it
+    // is, so a replaced image's buffers go without unmapping the surface.
+    if (!replaced) {
+        wl_surface_attach(image->surface, nullptr, 0, 0);
+        wl_surface_commit(image->surface);
+    }
     Release(image);
     window.wayland = nullptr;
 }

@@ -34,8 +34,8 @@ bool CreateOwnImage(WinapiWindow& window) {
     return OpenWaylandImage(window);
 }
 
-void DestroyOwnImage(WinapiWindow& window) {
-    CloseWaylandImage(window);
+void DestroyOwnImage(WinapiWindow& window, bool replaced = false) {
+    CloseWaylandImage(window, replaced);
     if (window.ownImage != nullptr) SDL_FreeSurface(window.ownImage);
     std::free(window.ownPixels);
     window.ownImage = nullptr;
@@ -79,8 +79,12 @@ void DestroyWindowImage(WinapiWindow& window) { DestroyOwnImage(window); }
 void ResizeWindowImage() {
     WinapiWindow& window = layer.window;
     if (window.ownImage == nullptr) return;  // SDL's window surface follows the window itself
-    if (window.ownImage->w == window.width && window.ownImage->h == window.height) return;
-    DestroyOwnImage(window);
+    if (window.ownImage->w == window.width && window.ownImage->h == window.height) {
+        // The same pixels at another scale (the output's scale changed): new buffers, declared
+        // at the new scale, or the compositor would enlarge the picture.
+        if (!WaylandImageScaleChanged(window)) return;
+    }
+    DestroyOwnImage(window, true);
     if (!CreateOwnImage(window)) LoseDisplay("the window image");
 }
 

@@ -145,6 +145,36 @@ TEST_F(PavoOnWayland, CompositorCloseEndsWithStatus0) {
     EXPECT_EQ(ReadErrors(program), "");
 }
 
+// The output changes resolution or scale while pavo runs: the surface gets a new size, and
+// pavo carries on (a new buffer attached after the compositor's configure), not a protocol
+// error and status 1. At a new scale the frames stay exact, one buffer pixel to one device
+// pixel. (At a new resolution the frame keeps its old size for now: SDL 2.26 keeps the output's
+// old mode, and a window made anew would get the old size.)
+TEST_F(PavoOnWayland, CarriesOnWhenTheOutputChanges) {
+    const struct { const char* change; int width; int height; bool exact; } changes[] = {
+        {"resolution 800x600", 800, 600, false},
+        {"scale 2", 1280, 720, true},  // the pixels stay; the surface's scale follows
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        ASSERT_NO_FATAL_FAILURE(StartAt(OutputCase{1280, 720, 1}));
+        ASSERT_EQ(RunCommand({"sh", "-c", std::string("swaymsg output HEADLESS-1 ") + c.change},
+                             CompositorEnv(compositor)), 0);
+        compositor.width = c.width;
+        compositor.height = c.height;
+        std::this_thread::sleep_for(1s);
+        EXPECT_EQ(WaitForExit(program, 0ms), -1) << "pavo ended: " << ReadErrors(program);
+        if (c.exact) {
+            FrameMatcher changed(c.width, c.height);
+            EXPECT_NE(changed.Find(Screenshot(compositor), 2000), 0) << "no exact frame at the output's new scale";
+        }
+        Keys({"Escape"});
+        EXPECT_EQ(WaitForExit(program, 3s), 0);
+        EXPECT_EQ(ReadErrors(program), "");
+        TearDown();
+    }
+}
+
 // The compositor dies under the program, while it sleeps paused and while it animates.
 TEST_P(PavoOnWaylandOutput, CompositorGoingAwayEndsWithStatus1AndOneLine) {
     for (bool paused : {true, false}) {
