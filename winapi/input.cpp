@@ -156,8 +156,10 @@ void PumpInput() {
         layer.endRequested = true;
     }
     // Another client destroyed the window (xdotool windowclose, say): the program ends as it
-    // does when its window is closed.
+    // does when its window is closed. SDL puts back, at times, the error handler it found when
+    // it started, which was Xlib's: the layer's goes in again before SDL lets go of the window.
     if (layer.window.alive && layer.window.xid != 0 && layer.window.xid == layer.destroyedXid) {
+        InstallXErrorHandler();
         DestroyWindow(&layer.window);
         return;
     }

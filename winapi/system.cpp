@@ -192,6 +192,9 @@ bool StartVideo() {
     if (bus == nullptr || *bus == '\0') setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     // What the display libraries print while connecting (Xlib's "Authorization required, ...")
     // goes into pavo's one line when the connection fails, and where it was going when not.
+    // SDL's X11 driver puts a handler of its own in front at its start, keeping the one it found
+    // and handing it the errors it does not take: that must be the layer's, not Xlib's report.
+    InstallXErrorHandler();
     int started = -1;
     const std::string printed = CatchStandardError([&started] { started = SDL_Init(SDL_INIT_VIDEO); });
     if (started != 0) {
