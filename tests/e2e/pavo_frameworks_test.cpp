@@ -281,11 +281,12 @@ TEST_F(MateScreensaver, ActivateRunsPavoWhichCoversItsWindowWithExactFrames) {
     for (pid_t pid : ProcessesNamed("pavo", static_cast<int>(geteuid()))) {
         if (std::find(before.begin(), before.end(), pid) == before.end()) hacks.push_back(pid);
     }
-    ASSERT_EQ(hacks.size(), 1u) << "MATE ran no pavo, or more than one";
+    // MATE may start its job again while the screen settles: one pavo at least, and none left.
+    ASSERT_GE(hacks.size(), 1u) << "MATE ran no pavo";
     EXPECT_GT(FrameOnScreen(server, 2s), first) << "the picture does not move";
 
     EXPECT_EQ(RunCommand({"mate-screensaver-command", "--deactivate"}, env), 0);
-    EXPECT_TRUE(EndsWithin(hacks[0], 5s)) << "--deactivate did not end pavo";
+    for (pid_t hack : hacks) EXPECT_TRUE(EndsWithin(hack, 5s)) << "--deactivate did not end pavo";
     RunCommand({"mate-screensaver-command", "--exit"}, env);
     WaitForExit(mate, 5s);
     const std::string log = ReadErrors(mate);  // complete once it has ended: its output is buffered
