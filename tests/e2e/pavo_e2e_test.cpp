@@ -333,6 +333,17 @@ protected:
         ASSERT_GT(program.pid, 0);
     }
 
+    // A screen of its own, a window of the test's at its top-left, and pavo drawing in it
+    // (--window-id, then `extra`) up to its first frame.
+    void DrawInNewWindow(Window& window, int width, int height, const std::vector<std::string>& extra = {}) {
+        ASSERT_TRUE(StartXServer(server, 1024, 768));
+        window = MakeWindow(0, 0, width, height);
+        std::vector<std::string> argv = {PAVO_PATH, "--window-id", std::to_string(window)};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        ASSERT_NO_FATAL_FAILURE(Launch(argv));
+        ASSERT_NE(FrameIn(0, 0, width, height), 0) << "no frame in the window; stderr: " << ReadErrors(program);
+    }
+
     // The frame the window at (x, y) shows, waiting up to five seconds for one; 0 if none. Each
     // look searches from frame 1: before its first paint the window shows no frame at all.
     int FrameIn(int x, int y, int width, int height) {
@@ -413,10 +424,8 @@ TEST_F(PavoInAWindow, DrawsExactFramesInTheGivenWindowOnly) {
 
 // The window changes size (monitors come and go): the animation starts over at the new size.
 TEST_F(PavoInAWindow, StartsOverWhenTheWindowChangesSize) {
-    ASSERT_TRUE(StartXServer(server, 1024, 768));
-    const Window window = MakeWindow(0, 0, 320, 240);
-    ASSERT_NO_FATAL_FAILURE(Launch({PAVO_PATH, "--window-id", std::to_string(window)}));
-    EXPECT_NE(FrameIn(0, 0, 320, 240), 0) << ReadErrors(program);
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(DrawInNewWindow(window, 320, 240));
     XResizeWindow(server.connection, window, 500, 400);
     XSync(server.connection, False);
     EXPECT_NE(FrameIn(0, 0, 500, 400), 0) << "no frame of the new size; stderr: " << ReadErrors(program);
@@ -430,12 +439,8 @@ TEST_F(PavoInAWindow, DelaySetsTheTimeBetweenFrames) {
     double rates[2] = {0, 0};
     const std::vector<std::string> delays[2] = {{}, {"--delay", "40000"}};
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(StartXServer(server, 640, 480));
-        const Window window = MakeWindow(0, 0, 320, 240);
-        std::vector<std::string> argv = {PAVO_PATH, "--window-id", std::to_string(window)};
-        argv.insert(argv.end(), delays[i].begin(), delays[i].end());
-        ASSERT_NO_FATAL_FAILURE(Launch(argv));
-        ASSERT_NE(FrameIn(0, 0, 320, 240), 0) << ReadErrors(program);
+        Window window = 0;
+        ASSERT_NO_FATAL_FAILURE(DrawInNewWindow(window, 320, 240, delays[i]));
         rates[i] = FramesPerSecond(3s, [this] { return FrameIn(0, 0, 320, 240); });
         TearDown();
     }
@@ -450,10 +455,8 @@ TEST_F(PavoInAWindow, DelaySetsTheTimeBetweenFrames) {
 TEST_F(PavoInAWindow, OneTerminationSignalEndsItEvenDuringARestart) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round + 1));
-        ASSERT_TRUE(StartXServer(server, 640, 480));
-        const Window window = MakeWindow(0, 0, 640, 480);
-        ASSERT_NO_FATAL_FAILURE(Launch({PAVO_PATH, "--window-id", std::to_string(window)}));
-        ASSERT_NE(FrameIn(0, 0, 640, 480), 0) << ReadErrors(program);
+        Window window = 0;
+        ASSERT_NO_FATAL_FAILURE(DrawInNewWindow(window, 640, 480));
         XResizeWindow(server.connection, window, 16384, 16384);
         XSync(server.connection, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(300 * round));  // into the big run, or not
