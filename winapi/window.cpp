@@ -51,7 +51,7 @@ namespace {
 
 // The SDL window for a child of an X window of another client: that window itself, which the
 // child covers whole.
-SDL_Window* DrawIntoForeignWindow(HWND parent, int x, int y, int width, int height) {
+SDL_Window* DrawIntoForeignWindow(HWND parent, int x, int y) {
     int parentWidth = 0, parentHeight = 0;
     bool inputOnly = false;
     if (!ForeignWindowSize(parent, parentWidth, parentHeight, &inputOnly)) {
@@ -64,7 +64,9 @@ SDL_Window* DrawIntoForeignWindow(HWND parent, int x, int y, int width, int heig
         FailWith(ERROR_INVALID_WINDOW_HANDLE, "it is an input-only window, which shows nothing");
         return nullptr;
     }
-    if (x != 0 || y != 0 || width != parentWidth || height != parentHeight) {
+    // The window may have changed size since the program measured it: it then hears of the
+    // new size as it would of any later change (CreateWindowExA).
+    if (x != 0 || y != 0) {
         FailWith(ERROR_NOT_SUPPORTED, "a child of another program's window must cover its client area");
         return nullptr;
     }
@@ -127,7 +129,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     }
     if (child) layer.needX11 = true;
     if (!StartVideo()) return nullptr;
-    SDL_Window* sdlWindow = child ? DrawIntoForeignWindow(parent, x, y, width, height)
+    SDL_Window* sdlWindow = child ? DrawIntoForeignWindow(parent, x, y)
                                   : CreateSdlWindow(windowName, style, x, y, width, height);
     if (sdlWindow == nullptr) return nullptr;
 
@@ -150,6 +152,10 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     layer.displayFd = FindDisplayFd(sdlWindow);
     if (child) {
         WatchForeignWindow(parent, width, height);
+        int nowWide = 0, nowHigh = 0;
+        if (ForeignWindowSize(parent, nowWide, nowHigh) && (nowWide != width || nowHigh != height)) {
+            QueueInput(WM_SIZE, 0, static_cast<LPARAM>((nowHigh & 0xFFFF) << 16 | (nowWide & 0xFFFF)));
+        }
     } else {
         SetXWindowClass(sdlWindow, windowClass->name);  // not another program's window's
         window.xid = X11WindowId(sdlWindow);
