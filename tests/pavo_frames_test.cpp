@@ -417,8 +417,13 @@ TEST_F(PavoFrames, InterruptedExportsLeaveNoPartialFile) {
             pid_t pid = 0;
             ASSERT_EQ(posix_spawn(&pid, PAVO_FRAMES_PATH, nullptr, nullptr, argv.data(), environ), 0);
             const fs::path where = std::string(form.output) == "gif" ? dir : dir / "frames";
-            for (int i = 0; i < 500 && !AnyPartialIn(where); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            EXPECT_TRUE(AnyPartialIn(where)) << "the export never got to writing";
+            // Seen once is enough: between two frames there is none for a moment.
+            bool writing = false;
+            for (int i = 0; i < 500 && !writing; ++i) {
+                writing = AnyPartialIn(where);
+                if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(writing) << "the export never got to writing";
             kill(pid, signal);
             int raw = 0;
             ASSERT_EQ(waitpid(pid, &raw, 0), pid);
