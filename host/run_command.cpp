@@ -184,15 +184,19 @@ std::string ReadLinuxOption(Reading& reading, const std::vector<std::string>& ar
     }
     const std::string typed = argument.substr(0, argument.size() - (hasValue ? value.size() + 1 : 0));
     known = true;
+    // An option with a value takes it after '=' or as the next argument.
+    const auto takeValue = [&](const std::string& what) -> std::string {
+        if (hasValue) return "";
+        if (at + 1 == arguments.size()) return typed + " needs " + what;
+        value = arguments[++at];
+        return "";
+    };
     if (name == "window-id") {
-        if (!hasValue) {
-            if (at + 1 == arguments.size()) return typed + " needs a window id (" + kWindowIdForms + ")";
-            value = arguments[++at];
-        }
+        const std::string what = std::string("a window id (") + kWindowIdForms + ")";
+        const std::string missing = takeValue(what);
+        if (!missing.empty()) return missing;
         uintptr_t id = 0;
-        if (!ReadWindowId(value, id)) {
-            return typed + " wants a window id (" + kWindowIdForms + "), got '" + value + "'";
-        }
+        if (!ReadWindowId(value, id)) return typed + " wants " + what + ", got '" + value + "'";
         if (!reading.root) {
             const std::string error = ChooseMode(reading, RunMode::kPreview, typed);
             if (!error.empty()) return error;
@@ -203,14 +207,11 @@ std::string ReadLinuxOption(Reading& reading, const std::vector<std::string>& ar
         return "";
     }
     if (name == "delay") {
-        if (!hasValue) {
-            if (at + 1 == arguments.size()) return typed + " needs the time between frames (" + kDelayForms + ")";
-            value = arguments[++at];
-        }
+        const std::string what = std::string("the time between frames (") + kDelayForms + ")";
+        const std::string missing = takeValue(what);
+        if (!missing.empty()) return missing;
         int32_t microseconds = 0;
-        if (!ReadDelay(value, microseconds)) {
-            return typed + " wants the time between frames (" + kDelayForms + "), got '" + value + "'";
-        }
+        if (!ReadDelay(value, microseconds)) return typed + " wants " + what + ", got '" + value + "'";
         reading.command.frameIntervalMs = (microseconds + 500) / 1000;
         reading.delayArgument = typed;
         return "";
