@@ -169,6 +169,7 @@ void PumpInput() {
     }
     if (!layer.videoStarted) return;
     PumpForeignWindow();
+    PumpOutputChanges();
     SDL_PumpEvents();
     CheckDisplayConnection();  // before SDL's quit request for a lost compositor looks like input
     PumpWaylandImage();

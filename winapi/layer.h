@@ -88,6 +88,19 @@ struct WinapiWindow {
     int marksPitch = 0;
 };
 
+// The first Wayland output, watched on a connection of the layer's own (wayland_output.cpp).
+struct wl_display;
+struct wl_registry;
+struct wl_output;
+struct OutputWatch {
+    wl_display* display = nullptr;  // null: not watched
+    wl_registry* registry = nullptr;
+    wl_output* output = nullptr;
+    int width = 0;  // its current mode, in device pixels; 0 until it said
+    int height = 0;
+    int scale = 1;
+};
+
 // --- The record -------------------------------------------------------------------------------
 constexpr int kMaxClasses = 4;
 constexpr int kMaxTimers = 8;
@@ -144,11 +157,14 @@ struct Layer {
     bool foreignGone = false;
     int foreignWidth = 0;
     int foreignHeight = 0;
-    // The screen as RandR last reported it, on the same connection (foreign_window.cpp): after
-    // a change it stands for SDL's desktop mode, which SDL 2.26 does not bring up to date.
+    // The screen as RandR (on the same connection, foreign_window.cpp) or the Wayland output
+    // (wayland_output.cpp) last reported it: after a change it stands for SDL's desktop mode,
+    // which SDL 2.26 does not bring up to date.
     int randrEventBase = -1;  // -1: not watched
     int changedScreenWidth = 0;  // 0: no change seen
     int changedScreenHeight = 0;
+    int changedScreenScale = 1;  // on Wayland, device pixels per point
+    OutputWatch outputWatch;
     WinapiPresentLog presented;  // for the layer's tests
     // The last error, and what the call that set it knew of why, for FormatMessageA.
     DWORD lastError = ERROR_SUCCESS;
@@ -239,6 +255,15 @@ int ForeignDisplayFd();
 // destroyed with it.
 void PumpForeignWindow();
 void CloseForeignConnection();
+
+// wayland_output.cpp: starts watching the first Wayland output for changes of its mode: each one
+// that changes the screen's size becomes WM_DISPLAYCHANGE, as Windows sends it.
+void WatchOutputChanges();
+// The watch's connection, for the loop's sleep; -1 when there is none.
+int OutputWatchFd();
+// Takes what the output said since, without waiting.
+void PumpOutputChanges();
+void StopWatchingOutputs();
 
 // system.cpp: starts SDL's video on first use; false when there is no display to show a window.
 bool StartVideo();

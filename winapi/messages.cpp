@@ -85,8 +85,9 @@ void WaitForMessages(uint64_t now) {
         const int ms = static_cast<int>((waitUs + 999) / 1000);
         if (timeoutMs < 0 || ms < timeoutMs) timeoutMs = ms;
     }
-    // The signal pipe, the display, and the connection that watches another program's window.
-    pollfd fds[3];
+    // The signal pipe, the display, the connection that watches another program's window, and the
+    // one that watches the Wayland output.
+    pollfd fds[4];
     nfds_t count = 0;
     int displayAt = -1;
     if (layer.signalPipe[0] >= 0) fds[count++] = pollfd{layer.signalPipe[0], POLLIN, 0};
@@ -95,6 +96,7 @@ void WaitForMessages(uint64_t now) {
         fds[count++] = pollfd{layer.displayFd, POLLIN, 0};
     }
     if (ForeignDisplayFd() >= 0) fds[count++] = pollfd{ForeignDisplayFd(), POLLIN, 0};
+    if (OutputWatchFd() >= 0) fds[count++] = pollfd{OutputWatchFd(), POLLIN, 0};
     if (count == 0) {
         if (timeoutMs >= 0) SDL_Delay(static_cast<Uint32>(timeoutMs));
         return;

@@ -219,6 +219,7 @@ bool StartVideo() {
         WatchScreenChanges();
     }
     layer.videoStarted = true;
+    if (std::strcmp(driver, "wayland") == 0) WatchOutputChanges();
     return true;
 }
 
@@ -279,8 +280,12 @@ bool OnWayland() {
 
 bool ScreenSizes(ScreenSize& pixels, ScreenSize& points) {
     if (!StartVideo()) return false;
-    if (layer.changedScreenWidth > 0 && !OnWayland()) {  // SDL's mode is from before the change
-        pixels = points = ScreenSize{layer.changedScreenWidth, layer.changedScreenHeight};
+    if (layer.changedScreenWidth > 0) {  // SDL's mode is from before the change
+        pixels = ScreenSize{layer.changedScreenWidth, layer.changedScreenHeight};
+        // The output's whole scale: a fractional one is larger, which only makes the window
+        // asked for smaller than the screen before full screen takes over.
+        const int scale = OnWayland() ? layer.changedScreenScale : 1;
+        points = ScreenSize{pixels.width / scale, pixels.height / scale};
         return true;
     }
     SDL_DisplayMode desktop;
@@ -434,6 +439,7 @@ void WinapiInstallSignalHandlers() {
 
 void WinapiShutdown() {
     CloseForeignConnection();
+    StopWatchingOutputs();
     if (layer.videoStarted) SDL_Quit();
     layer.videoStarted = false;
     layer.videoFailed = false;
@@ -459,6 +465,7 @@ void WinapiResetLayer() {
     layer.destroyedXid = 0;
     layer.changedScreenWidth = 0;
     layer.changedScreenHeight = 0;
+    layer.changedScreenScale = 1;
     layer.lastError = ERROR_SUCCESS;
     layer.lastErrorText[0] = '\0';
     layer.presented = WinapiPresentLog{};

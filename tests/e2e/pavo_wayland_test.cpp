@@ -147,13 +147,16 @@ TEST_F(PavoOnWayland, CompositorCloseEndsWithStatus0) {
 
 // The output changes resolution or scale while pavo runs: the surface gets a new size, and
 // pavo carries on (a new buffer attached after the compositor's configure), not a protocol
-// error and status 1. At a new scale the frames stay exact, one buffer pixel to one device
-// pixel. (At a new resolution the frame keeps its old size for now: SDL 2.26 keeps the output's
-// old mode, and a window made anew would get the old size.)
+// error and status 1. At a new resolution the program hears WM_DISPLAYCHANGE and starts again at
+// the new size; at a new whole scale the buffers follow it, one buffer pixel to one device pixel.
+// Either way the frames are exact.
 TEST_F(PavoOnWayland, CarriesOnWhenTheOutputChanges) {
     const struct { const char* change; int width; int height; bool exact; } changes[] = {
-        {"resolution 800x600", 800, 600, false},
-        {"scale 2", 1280, 720, true},  // the pixels stay; the surface's scale follows
+        {"resolution 800x600", 800, 600, true},  // the window and its frame follow the output
+        {"scale 2", 1280, 720, true},            // the pixels stay; the surface's scale follows
+        // SDL 2.26 keeps the size in points it had for the output: the compositor scales the
+        // picture until pavo starts again, but the animation carries on.
+        {"scale 1.5", 1280, 720, false},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.change);
@@ -166,7 +169,7 @@ TEST_F(PavoOnWayland, CarriesOnWhenTheOutputChanges) {
         EXPECT_EQ(WaitForExit(program, 0ms), -1) << "pavo ended: " << ReadErrors(program);
         if (c.exact) {
             FrameMatcher changed(c.width, c.height);
-            EXPECT_NE(changed.Find(Screenshot(compositor), 2000), 0) << "no exact frame at the output's new scale";
+            EXPECT_NE(changed.Find(Screenshot(compositor), 2000), 0) << "no exact frame after the output's change";
         }
         Keys({"Escape"});
         EXPECT_EQ(WaitForExit(program, 3s), 0);
