@@ -197,6 +197,39 @@ TEST_F(Layer, PresentsEachChangedAreaOnceAndTheShowingExposeNotTwice) {
     EXPECT_EQ(WinapiPresented().areas[0].bottom, 6);
 }
 
+// What a frame of many changed parts costs the layer, whatever their number: the window image is
+// looked up once, the bitmap copy's writes are fenced once, and the display's back end gets all
+// the parts in one call.
+TEST_F(Layer, OnePaintIsOneImageLookupOneFenceAndOneHandOver) {
+    constexpr int kWidth = 1920, kHeight = 1080, kParts = 100;
+    ASSERT_NE(Reopen("LayerTest", RecordingProc, kWidth, kHeight, brush), nullptr);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);  // the first paint: the erase, a red window
+    const BITMAPINFO info = Header24(kWidth, kHeight);
+    const size_t stride = (size_t(kWidth) * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> frame(stride * kHeight, 0xFF);  // white
+    InvalidateRect(hwnd, nullptr, FALSE);  // as each tick does
+    const WinapiPresentLog before = WinapiPresented();
+
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd, &paint);
+    for (int i = 0; i < kParts; ++i) {  // 4x4 squares, 100 pixels apart on a 10x10 grid
+        const int x = 50 + i % 10 * 100, y = 50 + i / 10 * 100;
+        StretchDIBits(dc, x, y, 4, 4, x, kHeight - y - 4, 4, 4, frame.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    }
+    EndPaint(hwnd, &paint);
+
+    const WinapiPresentLog after = WinapiPresented();
+    EXPECT_EQ(after.imageLookups - before.imageLookups, 1);
+    EXPECT_EQ(after.fences - before.fences, 1);
+    EXPECT_EQ(after.presents - before.presents, 1);
+    EXPECT_EQ(after.areaCount, kParts) << "each part is its own area";
+    EXPECT_TRUE(after.areas[1].left == 150 && after.areas[1].top == 50 && after.areas[1].right == 154 &&
+                after.areas[1].bottom == 54);
+    EXPECT_EQ(ImagePixel(953, 953), 0xFFFFFFu) << "the last part";
+    EXPECT_EQ(ImagePixel(954, 953), 0xFF0000u) << "beside it, the erase's red";
+}
+
 TEST_F(Layer, BitmapCopyKeepsOrientationAndChannels) {
     // 3x2 bottom-up image, rows padded to 12 bytes. Bottom row: red, red, blue. Top row: blue,
     // green, red. On screen the top row comes first.

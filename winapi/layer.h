@@ -52,6 +52,10 @@ struct WinapiDc {
     RECT dirty[kMaxDirtyRects] = {};
     int dirtyCount = 0;
     bool painting = false;  // between BeginPaint and EndPaint
+    // The window image, looked up once as the paint begins: nothing between BeginPaint and
+    // EndPaint can replace it, since events are only taken while no paint runs.
+    SDL_Surface* image = nullptr;
+    bool copiesToFinish = false;  // the bitmap copy wrote around the cache since BeginPaint
 };
 
 struct WinapiWindow {

@@ -128,8 +128,8 @@ void MarkDirty(WinapiDc& dc, const RECT& r) {
 
 bool EraseBackground(HWND hwnd, HDC dc) {
     WinapiWindow& window = layer.window;
-    if (hwnd != &window || dc == nullptr || window.background == nullptr) return false;
-    SDL_Surface* surface = WindowImage();
+    if (hwnd != &window || dc == nullptr || window.background == nullptr || dc->image == nullptr) return false;
+    SDL_Surface* surface = dc->image;
     const RECT& r = dc->clip;
     SDL_Rect area = {r.left, r.top, r.right - r.left, r.bottom - r.top};
     const COLORREF c = window.background->color;  // 0x00BBGGRR
@@ -171,6 +171,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     dc.clip = window.invalid ? window.invalidRect : RECT{0, 0, 0, 0};
     dc.dirtyCount = 0;
     dc.painting = true;
+    dc.image = WindowImage();
+    dc.copiesToFinish = false;
     const bool erase = window.eraseInvalid;
     window.invalid = false;  // the area is valid again once painting begins
     window.eraseInvalid = false;
@@ -186,6 +188,13 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
     WinapiDc& dc = layer.paintDc;
     if (paint == nullptr || paint->hdc != &dc || !dc.painting) return FALSE;
     dc.painting = false;
+    dc.image = nullptr;
+    // One fence for all the paint's copies, before the display may read what they wrote.
+    if (dc.copiesToFinish) {
+        FinishRowCopies();
+        ++layer.presented.fences;
+        dc.copiesToFinish = false;
+    }
     if (hwnd != &layer.window) return TRUE;
     int kept = 0;
     for (int i = 0; i < dc.dirtyCount; ++i) {
@@ -214,7 +223,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         destHeight != srcHeight || srcWidth <= 0 || srcHeight <= 0) {
         return 0;
     }
-    SDL_Surface* surface = WindowImage();
+    SDL_Surface* surface = dc.image;
 
     // The source rectangle's origin is its lower-left corner, as for any bottom-up DIB.
     const int64_t rowLength = (int64_t(header.biWidth) * 3 + 3) / 4 * 4;
@@ -261,7 +270,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
                                          left + pixels, format->Amask, -kRowsAhead * rowLength);
         UniteRect(changedHere, RECT{changed.first, y, changed.last, y + 1});
     }
-    FinishRowCopies();
+    if (xrgb) dc.copiesToFinish = true;
     MarkDirty(dc, changedHere);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return srcHeight;

@@ -20,11 +20,14 @@ SDL_Window* WinapiSdlWindow(HWND hwnd);
 SDL_Surface* WinapiWindowImage(HWND hwnd);
 
 // What the layer has handed to the display since the last reset, for its tests: the number of
-// presents, and the first areas of the last one.
+// presents (each one call to the display's back end), and the first areas of the last one; and
+// what the paints cost on the way: window image lookups, and fences after the bitmap copy.
 struct WinapiPresentLog {
     int presents = 0;
     int areaCount = 0;
     RECT areas[16] = {};
+    int imageLookups = 0;
+    int fences = 0;
 };
 const WinapiPresentLog& WinapiPresented();
 

@@ -90,6 +90,7 @@ void ResizeWindowImage() {
 
 SDL_Surface* WindowImage() {
     WinapiWindow& window = layer.window;
+    ++layer.presented.imageLookups;
     if (window.ownImage != nullptr) return window.ownImage;
     // Creating the window made sure there is one; one that cannot be had again (after the
     // display resized the window) leaves nothing to show on.
@@ -108,7 +109,8 @@ void PresentImageRects(const RECT* areas, int count) {
     for (int i = 0; i < count; ++i) {
         rects[i] = SDL_Rect{areas[i].left, areas[i].top, areas[i].right - areas[i].left, areas[i].bottom - areas[i].top};
     }
-    WindowImage();
+    // SDL's surface is current: a paint looked it up as it began, and a resize since (which would
+    // make SDL refuse the update) is followed by a paint of the whole window.
     SDL_UpdateWindowSurfaceRects(window.sdl, rects, count);
 }
 
