@@ -1,7 +1,7 @@
 // foreign_window.cpp - X windows the layer did not create: the ones a screensaver draws into.
 //
 // XScreenSaver gives a hack one window to draw in (or the root window); a handle the host got on
-// its command line is such a window's id. The layer answers GetClientRect and IsWindow for it
+// its command line is such a window's id. The layer answers GetClientRect for it
 // from the X server, draws into it through SDL (SDL_CreateWindowFrom, see window.cpp), and
 // watches it on a connection of its own: when it is destroyed the layer's window goes too (the
 // host then ends, as a Win32 child ends with its parent), when it changes size the window gets
@@ -157,7 +157,7 @@ void PumpForeignWindow() {
         if (layer.randrEventBase >= 0 && event.type == layer.randrEventBase + RRScreenChangeNotify) {
             XRRUpdateConfiguration(&event);
             int width = 0, height = 0;
-            ScreenSize told, points;  // what GetSystemMetrics says until now
+            DisplaySize told, points;  // what GetSystemMetrics says until now
             if (PrimaryMonitorSize(display, width, height) && ScreenSizes(told, points) &&
                 (width != told.width || height != told.height)) {
                 layer.changedScreenWidth = width;

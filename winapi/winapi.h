@@ -42,7 +42,6 @@ typedef uint32_t DWORD;
 typedef int32_t LONG;
 typedef unsigned int UINT;
 typedef uintptr_t UINT_PTR;
-typedef intptr_t LONG_PTR;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
@@ -58,7 +57,6 @@ typedef UINT MMRESULT;
 #define FALSE 0
 #define WINAPI
 #define CALLBACK
-#define APIENTRY
 
 // Handles are pointers to the layer's own records; the host only passes them back.
 struct WinapiInstance;
@@ -67,7 +65,6 @@ struct WinapiDc;
 struct WinapiIcon;
 struct WinapiCursor;
 struct WinapiGdiObject;
-struct WinapiMenu;
 struct WinapiMonitor;
 typedef WinapiInstance* HINSTANCE;
 typedef HINSTANCE HMODULE;
@@ -77,7 +74,7 @@ typedef WinapiIcon* HICON;
 typedef WinapiCursor* HCURSOR;
 typedef WinapiGdiObject* HGDIOBJ;
 typedef WinapiGdiObject* HBRUSH;
-typedef WinapiMenu* HMENU;
+typedef void* HMENU;  // CreateWindowExA's: the layer's windows have no menus
 typedef WinapiMonitor* HMONITOR;
 typedef void* HGLOBAL;
 typedef unsigned short ATOM;
@@ -177,7 +174,6 @@ struct BITMAPINFO {
 #define WM_SIZE 0x0005
 #define WM_ACTIVATEAPP 0x001C
 #define WM_DISPLAYCHANGE 0x007E
-#define WM_SETCURSOR 0x0020
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_RBUTTONDOWN 0x0204
@@ -219,7 +215,6 @@ struct BITMAPINFO {
 #define VK_F1 0x70
 #define VK_F4 0x73
 #define VK_F10 0x79
-#define VK_F12 0x7B
 
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
@@ -280,12 +275,11 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 // A window that is not the layer's own is an X window, its handle the window's id: the preview
 // draws into such a window (XScreenSaver's, or one named with --window-id). For it CreateWindowExA
 // takes WS_CHILD with the X window as parent, at (0, 0) and the parent's size, and draws into the
-// parent itself; GetClientRect and IsWindow ask the X server about it.
+// parent itself; GetClientRect asks the X server about it.
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 // The desktop's window: the X display's root window, as such a handle. Null, with the last error
 // saying why, when there is no X display.
 HWND GetDesktopWindow();
-BOOL IsWindow(HWND hwnd);
 
 // Timers: intervals below 10 ms are raised to 10 ms; SetTimer with a live id restarts it.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC timerFunc);

@@ -1,7 +1,7 @@
 // window.cpp - window classes and the one window: registering, creating, showing, destroying.
 //
 // Provides RegisterClassA, UnregisterClassA, CreateWindowExA, DestroyWindow, ShowWindow,
-// UpdateWindow, GetClientRect and IsWindow. Differs from Win32: one window at a time (a second
+// UpdateWindow and GetClientRect. Differs from Win32: one window at a time (a second
 // CreateWindowExA fails), at most four classes; of the styles only WS_POPUP (a borderless SDL
 // window), WS_VISIBLE, and WS_CHILD of another program's X window (see foreign_window.cpp) mean
 // anything; extended styles are ignored. The window is created hidden, as Win32 does without
@@ -81,7 +81,7 @@ SDL_Window* DrawIntoForeignWindow(HWND parent, int x, int y) {
 SDL_Window* CreateSdlWindow(LPCSTR windowName, DWORD style, int x, int y, int width, int height) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if ((style & WS_POPUP) != 0) flags |= SDL_WINDOW_BORDERLESS;
-    ScreenSize pixels, points;
+    DisplaySize pixels, points;
     if (OnWayland() && ScreenSizes(pixels, points)) {
         flags |= SDL_WINDOW_ALLOW_HIGHDPI;
         if ((style & WS_POPUP) != 0 && x <= 0 && y <= 0 && x + width >= pixels.width && y + height >= pixels.height) {
@@ -223,11 +223,6 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
     if (!StartVideo() || !ForeignWindowSize(hwnd, width, height)) return FALSE;
     *rect = RECT{0, 0, width, height};
     return TRUE;
-}
-
-BOOL IsWindow(HWND hwnd) {
-    RECT rect;
-    return GetClientRect(hwnd, &rect);
 }
 
 SDL_Window* WinapiSdlWindow(HWND hwnd) {
