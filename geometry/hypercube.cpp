@@ -28,19 +28,8 @@ const double kCornerTable[kVertexCount + 1][4] = {
 // Nearest integer, ties to even (the default rounding mode), narrowed to int32.
 int32_t RoundToInt32(double value) { return static_cast<int32_t>(std::llrint(value)); }
 
-}  // namespace
-
-void InitHypercube(int32_t screenWidth) {
-    hypercube = HypercubeModel{};
-    for (int v = 1; v <= kVertexCount; ++v) {
-        for (int k = 0; k < 4; ++k) hypercube.baseVertex[v].c[k] = kCornerTable[v][k];
-    }
-    for (double& component : hypercube.offset.c) component = -0.5;
-    hypercube.scale = static_cast<int32_t>(3 * static_cast<int64_t>(screenWidth) / 10);
-    for (int k = 1; k <= 4; ++k) hypercube.turn[k] = TurnOf(hypercube.angle[k]);
-    BuildEdgeList();
-}
-
+// Derives the edge list from the corner table: one edge per pair of corners that differ in
+// exactly one component, ordered by first and then by second vertex.
 void BuildEdgeList() {
     hypercube.edgeCount = 0;
     for (int i = 1; i <= kVertexCount; ++i) {
@@ -56,6 +45,19 @@ void BuildEdgeList() {
             }
         }
     }
+}
+
+}  // namespace
+
+void InitHypercube(int32_t screenWidth) {
+    hypercube = HypercubeModel{};
+    for (int v = 1; v <= kVertexCount; ++v) {
+        for (int k = 0; k < 4; ++k) hypercube.baseVertex[v].c[k] = kCornerTable[v][k];
+    }
+    for (double& component : hypercube.offset.c) component = -0.5;
+    hypercube.scale = static_cast<int32_t>(3 * static_cast<int64_t>(screenWidth) / 10);
+    for (int k = 1; k <= 4; ++k) hypercube.turn[k] = TurnOf(hypercube.angle[k]);
+    BuildEdgeList();
 }
 
 void TransformVertex(int v) {

@@ -48,12 +48,8 @@ extern const double kAngleStep[4 + 1];
 extern const double kTwoPi;
 
 // Puts the whole model in its start state for a screen `screenWidth` pixels wide: corner table,
-// edge list, offset and scale set; scratch, finalPos and the angles zero.
+// edge list (derived from the corners), offset and scale set; scratch, finalPos and the angles zero.
 void InitHypercube(int32_t screenWidth);
-
-// Derives the edge list from the corner table: one edge per pair of corners that differ in
-// exactly one component, ordered by first and then by second vertex.
-void BuildEdgeList();
 
 // Moves vertex v to its pose for the current angles: centre, scale, then rotations in the
 // planes (1,2), (2,3), (3,0) and (0,1) by angles 1 to 4. Only entry v changes.
