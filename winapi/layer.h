@@ -273,13 +273,13 @@ void StopWatchingOutputs();
 bool StartVideo();
 // True once video runs on SDL's Wayland driver.
 bool OnWayland();
-struct ScreenSize {
+struct DisplaySize {
     int width = 0;
     int height = 0;
 };
 // The primary screen in device pixels and in the compositor's points (the same but on a scaled
 // Wayland output); false without a display.
-bool ScreenSizes(ScreenSize& pixels, ScreenSize& points);
+bool ScreenSizes(DisplaySize& pixels, DisplaySize& points);
 // Names the X window's class, so that the window can be found by it.
 void SetXWindowClass(SDL_Window* sdlWindow, const char* className);
 // The X id of an SDL window on X11; 0 elsewhere.

@@ -278,32 +278,32 @@ bool OnWayland() {
     return driver != nullptr && std::strcmp(driver, "wayland") == 0;
 }
 
-bool ScreenSizes(ScreenSize& pixels, ScreenSize& points) {
+bool ScreenSizes(DisplaySize& pixels, DisplaySize& points) {
     if (!StartVideo()) return false;
     if (layer.changedScreenWidth > 0) {  // SDL's mode is from before the change
-        pixels = ScreenSize{layer.changedScreenWidth, layer.changedScreenHeight};
+        pixels = DisplaySize{layer.changedScreenWidth, layer.changedScreenHeight};
         // The output's whole scale: a fractional one is larger, which only makes the window
         // asked for smaller than the screen before full screen takes over.
         const int scale = OnWayland() ? layer.changedScreenScale : 1;
-        points = ScreenSize{pixels.width / scale, pixels.height / scale};
+        points = DisplaySize{pixels.width / scale, pixels.height / scale};
         return true;
     }
     SDL_DisplayMode desktop;
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) return false;
-    points = ScreenSize{desktop.w, desktop.h};
+    points = DisplaySize{desktop.w, desktop.h};
     pixels = points;
     // SDL's Wayland desktop mode is the output's size in the compositor's points; the output's own
     // mode, in device pixels, is the display's first (the others are modes SDL emulates by scaling).
     SDL_DisplayMode native;
     if (OnWayland() && SDL_GetDisplayMode(0, 0, &native) == 0 && native.w >= desktop.w && native.h >= desktop.h) {
-        pixels = ScreenSize{native.w, native.h};
+        pixels = DisplaySize{native.w, native.h};
     }
     return true;
 }
 
 // The screen in device pixels, as Windows gives it to a program that declares itself DPI-aware.
 int GetSystemMetrics(int index) {
-    ScreenSize pixels, points;
+    DisplaySize pixels, points;
     if ((index != SM_CXSCREEN && index != SM_CYSCREEN) || !ScreenSizes(pixels, points)) return 0;
     return index == SM_CXSCREEN ? pixels.width : pixels.height;
 }

@@ -41,7 +41,7 @@ void OnDone(void*, wl_output*) {
     OutputWatch& watch = Watch();
     if (watch.width <= 0 || watch.height <= 0) return;
     if (layer.changedScreenWidth > 0) layer.changedScreenScale = watch.scale;
-    ScreenSize told, points;
+    DisplaySize told, points;
     if (!ScreenSizes(told, points) || (watch.width == told.width && watch.height == told.height)) return;
     layer.changedScreenWidth = watch.width;
     layer.changedScreenHeight = watch.height;
