@@ -16,7 +16,7 @@
 #include "raster/raster.h"
 #include "render/render_frame.h"
 #include "tests/support/test_support.h"
-#include "winapi/winapi_sdl.h"
+#include "winapi/winapi_layer.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ void BenchStretchDIBits(benchmark::State& state, bool changedAreaOnly) {
     InvalidateRect(s.hwnd, nullptr, FALSE);
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(s.hwnd, &paint);
-    SDL_Surface* surface = WinapiWindowImage(s.hwnd);
+    const DisplayImage* surface = WinapiWindowImage(s.hwnd);
     std::vector<uint8_t> display(static_cast<size_t>(surface->pitch) * kHeight);
     for (auto _ : state) {
         state.PauseTiming();  // each copy shows the next frame, as in the program
@@ -134,7 +134,7 @@ void BenchLiveFrame(benchmark::State& state, bool cold) {
 
 void BenchMemcpyWindowImage(benchmark::State& state) {
     PresentSetup& s = Setup();
-    SDL_Surface* surface = s.hwnd ? WinapiWindowImage(s.hwnd) : nullptr;
+    const DisplayImage* surface = s.hwnd ? WinapiWindowImage(s.hwnd) : nullptr;
     const size_t bytes = surface ? static_cast<size_t>(surface->pitch) * kHeight : size_t(kWidth) * 4 * kHeight;
     std::vector<uint8_t> source(bytes, 1);
     std::vector<uint8_t> target(bytes, 0);

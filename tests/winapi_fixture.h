@@ -3,12 +3,13 @@
 // Every test starts from the layer's start state: the fixture resets it after each test.
 #pragma once
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "winapi/winapi_sdl.h"
+#include "winapi/winapi_layer.h"
 
 class LayerFixture : public testing::Test {
 protected:
@@ -38,13 +39,12 @@ protected:
         return Open(className, proc, width, height, brush);
     }
 
-    SDL_Surface* Surface() { return WinapiWindowImage(hwnd); }
+    const DisplayImage* Surface() { return WinapiWindowImage(hwnd); }
 
     // The window image's pixel (x, y) from the top-left, as 0x00RRGGBB.
     uint32_t ImagePixel(int x, int y) {
-        SDL_Surface* s = Surface();
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(
-            static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        const DisplayImage* s = Surface();
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(s->pixels + y * s->pitch);
         return row[x] & 0xFFFFFFu;
     }
 

@@ -4,16 +4,17 @@
 // and GlobalFree. Differs from Win32: LoadIconA hands out one placeholder icon whatever is asked
 // (the window manager chooses the icon here); brushes are the only GDI objects; GlobalAlloc
 // takes only GMEM_FIXED. Where the video driver has no cursors, a cursor is made all the same
-// and shows nothing. Depends on SDL's cursors.
-#include "winapi/layer.h"
+// and shows nothing.
+#include "winapi/display/display.h"
+#include "winapi/layer_state.h"
 
 #include <cstdlib>
 #include <new>
 
 HICON LoadIconA(HINSTANCE, LPCSTR) { return &layer.applicationIcon; }
 
-// Win32 planes to SDL's: Win32 AND 1 / XOR 0 leaves the screen as it is, which SDL calls
-// "transparent" (mask 0, data 0); AND 0 gives the XOR colour; AND 1 / XOR 1 inverts.
+// Win32 planes to the display's: Win32 AND 1 / XOR 0 leaves the screen as it is, which the
+// display calls "transparent" (mask 0, data 0); AND 0 gives the XOR colour; AND 1 / XOR 1 inverts.
 HCURSOR CreateCursor(HINSTANCE, int xHotSpot, int yHotSpot, int width, int height,
                      const void* andPlane, const void* xorPlane) {
     if (width <= 0 || height <= 0 || width % 8 != 0 || width > 256 || height > 256 ||
@@ -31,13 +32,13 @@ HCURSOR CreateCursor(HINSTANCE, int xHotSpot, int yHotSpot, int width, int heigh
     }
     WinapiCursor* cursor = new (std::nothrow) WinapiCursor;
     if (cursor == nullptr) return nullptr;
-    if (StartVideo()) cursor->sdl = SDL_CreateCursor(data, mask, width, height, xHotSpot, yHotSpot);
-    return cursor;  // where the driver has no cursors there is nothing to show, and no error
+    cursor->display = DisplayCreateCursor(data, mask, width, height, xHotSpot, yHotSpot);
+    return cursor;
 }
 
 BOOL DestroyCursor(HCURSOR cursor) {
     if (cursor == nullptr) return FALSE;
-    if (cursor->sdl != nullptr) SDL_FreeCursor(cursor->sdl);
+    DisplayDestroyCursor(cursor->display);
     delete cursor;
     return TRUE;
 }

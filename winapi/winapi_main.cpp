@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/run_command.h"
-#include "winapi/winapi_sdl.h"
+#include "winapi/winapi_layer.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments;

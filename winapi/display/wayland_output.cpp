@@ -6,20 +6,23 @@
 // own. On SDL's connection a second binding of the output would reach SDL's surface listeners,
 // which take every output object of the connection for one of theirs.
 //
-// Each completed description of the output whose current mode differs from what GetSystemMetrics
-// says becomes the screen size ScreenSizes reports from then on, and WM_DISPLAYCHANGE to the
-// window, as Windows sends it. Errors: none reach the program; a connection that fails is closed
-// and the watch ends (SDL's own connection reports a lost compositor).
-#include "winapi/layer.h"
+// Each completed description of the output whose current mode differs from the screen size
+// reported until now becomes the size reported from then on, and a kScreenChanged event.
+// Errors: none reach the caller; a connection that fails is closed and the watch ends (SDL's own
+// connection reports a lost compositor).
+#include "winapi/display/wayland_output.h"
 
 #include <poll.h>
 #include <wayland-client.h>
 
 #include <cstring>
 
+#include "winapi/display/display_state.h"
+#include "winapi/display/screen.h"
+
 namespace {
 
-OutputWatch& Watch() { return layer.outputWatch; }
+OutputWatch& Watch() { return display.output; }
 
 void OnGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {}
 
@@ -36,19 +39,10 @@ void OnScale(void*, wl_output*, int32_t factor) {
 void OnText(void*, wl_output*, const char*) {}  // the name and description of version 4
 
 // The description is whole: the first one only says how the output is; a mode other than the
-// one the program was told of is a change.
+// one reported is a change.
 void OnDone(void*, wl_output*) {
-    OutputWatch& watch = Watch();
-    if (watch.width <= 0 || watch.height <= 0) return;
-    if (layer.changedScreenWidth > 0) layer.changedScreenScale = watch.scale;
-    DisplaySize told, points;
-    if (!ScreenSizes(told, points) || (watch.width == told.width && watch.height == told.height)) return;
-    layer.changedScreenWidth = watch.width;
-    layer.changedScreenHeight = watch.height;
-    layer.changedScreenScale = watch.scale;
-    if (layer.window.alive && !layer.window.foreign) {
-        QueueInput(WM_DISPLAYCHANGE, 24, static_cast<LPARAM>((watch.height & 0xFFFF) << 16 | (watch.width & 0xFFFF)));
-    }
+    const OutputWatch& watch = Watch();
+    NoteScreenChange(watch.width, watch.height, watch.scale);
 }
 
 const wl_output_listener kOutputListener = {OnGeometry, OnMode, OnDone, OnScale, OnText, OnText};

@@ -1,0 +1,28 @@
+// backend.h - the operations a back end fills, one table each: how the window image is made and
+// how its changed areas reach the screen. The window itself is SDL's in all of them
+// (sdl_window.cpp); what differs is the image.
+//
+// Error convention: create returns false with the display's error set (display_errors.h).
+#pragma once
+
+#include "winapi/display/display_state.h"
+
+struct DisplayBackEnd {
+    const char* name;
+    bool (*create)(WindowState& window);
+    void (*destroy)(WindowState& window);
+    // After the window's size (or its output's scale) changed.
+    void (*resize)(WindowState& window);
+    // The image to write into; false when there is none to be had.
+    bool (*image)(WindowState& window, DisplayImage& image);
+    void (*present)(WindowState& window, const DisplayRect* areas, int count);
+    // Takes what the back end's own connection has to say (may be null).
+    void (*pump)(WindowState& window);
+};
+
+// SDL's window surface: the layer's own X11 window, and SDL's dummy driver.
+extern const DisplayBackEnd kSdlSurfaceBackEnd;
+// Another program's X window, drawn through SDL's surface and watched for its end and size.
+extern const DisplayBackEnd kForeignWindowBackEnd;
+// Memory of the layer's own, shown through shared-memory buffers on Wayland.
+extern const DisplayBackEnd kWaylandBackEnd;

@@ -1,0 +1,165 @@
+// display.h - the one display the Win32 surface draws on, whatever shows it.
+//
+// The surface above (messages, windows, painting, input) asks this interface for everything that
+// touches the screen and knows nothing of SDL, X11 or Wayland; the back ends below know nothing of
+// messages or Win32 windows. There is one display window at a time: the layer's own (an SDL window)
+// or another program's X window drawn into. Its image is memory the surface writes pixels into;
+// Present hands changed rectangles of it to the screen, all of a paint in one call.
+//
+// Back ends (a table of operations each fills, display_backend.h): SDL's window surface (X11, and
+// SDL's dummy driver for tests), shared-memory buffers of our own on Wayland, and another program's
+// X window, watched on a connection of its own.
+//
+// Error convention: calls that can fail return false (or null) and leave one line of why in
+// DisplayError(), with the Win32 error class it belongs to in DisplayErrorKind(); nothing is printed.
+// A display lost while running is not an error to return: DisplayLost says so in one line and
+// ends the process with status 1, as a program with nothing left to show on must.
+#pragma once
+
+#include <cstdint>
+
+#include "winapi/display/rect.h"
+
+struct SDL_Window;
+
+// Sizes of the screen or a window: in device pixels, or in the compositor's points (the same
+// except on a scaled Wayland output).
+struct DisplaySize {
+    int width = 0;
+    int height = 0;
+};
+
+// The window image: what the surface draws in. Rows of `pitch` bytes; pixels of `bytesPerPixel`
+// bytes, the colours where the masks say (little-endian words).
+struct DisplayImage {
+    uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    int bytesPerPixel = 0;
+    uint32_t redMask = 0;
+    uint32_t greenMask = 0;
+    uint32_t blueMask = 0;
+    uint32_t alphaMask = 0;
+};
+
+// Keys are reported in Windows' virtual-key numbering (letters and digits as their upper-case
+// character codes), the one numbering every caller of this interface already speaks.
+enum DisplayKey : int {
+    kKeyUnnamed = 0xFF,  // a key without a name here
+    kKeyBack = 0x08, kKeyTab = 0x09, kKeyReturn = 0x0D, kKeyShift = 0x10, kKeyControl = 0x11,
+    kKeyAlt = 0x12, kKeyPause = 0x13, kKeyCapsLock = 0x14, kKeyEscape = 0x1B, kKeySpace = 0x20,
+    kKeyPageUp = 0x21, kKeyPageDown = 0x22, kKeyEnd = 0x23, kKeyHome = 0x24, kKeyLeft = 0x25,
+    kKeyUp = 0x26, kKeyRight = 0x27, kKeyDown = 0x28, kKeyInsert = 0x2D, kKeyDelete = 0x2E,
+    kKeyF1 = 0x70, kKeyF10 = 0x79,
+};
+
+// Pointer buttons, as bits of DisplayEvent::buttonsHeld.
+enum DisplayButton : int {
+    kButtonLeft = 1, kButtonMiddle = 2, kButtonRight = 3, kButtonX1 = 4, kButtonX2 = 5,
+};
+
+enum class DisplayEventKind {
+    kKeyDown,        // key, alt, repeat
+    kPointerMoved,   // x, y, buttonsHeld
+    kButton,         // button, pressed, x, y, buttonsHeld (after the change)
+    kFocus,          // focused: the window has the keyboard focus, or lost it
+    kExposed,        // the screen lost what the window showed: present it again
+    kResized,        // width, height: the window, in device pixels; its image is resized already
+    kCloseAsked,     // the window manager's close
+    kScreenChanged,  // width, height: the primary screen's new size in device pixels
+    kWindowGone,     // another client destroyed the window, or the one drawn into
+};
+
+struct DisplayEvent {
+    DisplayEventKind kind = DisplayEventKind::kExposed;
+    int key = kKeyUnnamed;
+    bool alt = false;
+    bool repeat = false;
+    int x = 0;  // in the window's device pixels
+    int y = 0;
+    int button = 0;
+    bool pressed = false;
+    uint32_t buttonsHeld = 0;  // bit (button - 1) for each button held
+    bool focused = false;
+    int width = 0;
+    int height = 0;
+};
+
+// What the surface asks for when it opens the display window.
+struct DisplayWindowRequest {
+    const char* title = "";
+    const char* className = "";  // the X window's class, so that the window can be found by it
+    bool popup = false;          // borderless; one that covers the screen is full screen
+    int x = 0;
+    int y = 0;
+    int width = 0;  // device pixels
+    int height = 0;
+    unsigned long foreignWindow = 0;  // nonzero: draw into this X window of another program
+};
+
+// Why the last call failed: the Win32 error class and one line.
+enum class DisplayErrorKind { kNone, kNotSupported, kNoMemory, kInvalidWindow };
+DisplayErrorKind DisplayErrorKindOf();
+const char* DisplayError();
+
+// --- The connection ----------------------------------------------------------------------------
+// Connects on first use, only to a display the environment names; false when there is none.
+bool DisplayStart();
+// Only an X display can draw in another program's window: asked before the start.
+void DisplayNeedX11();
+bool DisplayOnWayland();
+// The primary screen in device pixels and in points.
+bool DisplayScreenSize(DisplaySize& pixels, DisplaySize& points);
+// The X display's root window; 0 without one.
+unsigned long DisplayRootWindow();
+// An X window of another program: its size, and whether it is input-only; false when there is
+// no such window.
+bool DisplayForeignWindowSize(unsigned long window, int& width, int& height, bool* inputOnly = nullptr);
+// Ends the connection, for the process's end.
+void DisplayShutdown();
+
+// --- The window --------------------------------------------------------------------------------
+bool DisplayOpenWindow(const DisplayWindowRequest& request);
+void DisplayCloseWindow();
+void DisplayShowWindow();
+bool DisplayWindowShown();
+// Where the pointer is in the window's device pixels; false when the display cannot say.
+bool DisplayPointer(int& x, int& y);
+
+// --- Its image ---------------------------------------------------------------------------------
+// The image to write into; looked up once per paint. Ends the process when it cannot be had.
+const DisplayImage& DisplayWindowImage();
+// The image's areas reach the screen, in one call for all of them: at most kMaxPresentAreas.
+constexpr int kMaxPresentAreas = 1280;
+void DisplayPresent(const DisplayRect* areas, int count);
+
+// --- Events and the wait -----------------------------------------------------------------------
+// Takes what the display has to say without waiting; then DisplayNextEvent hands it out in order.
+void DisplayPump();
+bool DisplayNextEvent(DisplayEvent& event);
+// Around the loop's sleep: adds the descriptors to watch to `fds` (room for kMaxDisplayFds) and
+// returns how many, or -1 when events are in already and the loop must not sleep; after the
+// sleep, DisplayEndWait takes what it woke for.
+struct pollfd;
+constexpr int kMaxDisplayFds = 3;
+int DisplayBeginWait(pollfd* fds);
+void DisplayEndWait(const pollfd* fds, int count);
+
+// --- Cursors -----------------------------------------------------------------------------------
+// A cursor from 1-bit planes in SDL's sense (data 1 and mask 1: black; data 0 mask 1: white;
+// mask 0: transparent); null where the display has no cursors, which is no error.
+struct DisplayCursor;
+DisplayCursor* DisplayCreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX,
+                                   int hotY);
+void DisplayDestroyCursor(DisplayCursor* cursor);
+void DisplaySetCursor(DisplayCursor* cursor);
+
+// --- For the layer's tests ---------------------------------------------------------------------
+SDL_Window* DisplaySdlWindow();
+// Window image lookups since start.
+int DisplayImageLookups();
+// Puts the display's window state back as at start (the connection stays).
+void DisplayReset();
+
+[[noreturn]] void DisplayLost(const char* what);

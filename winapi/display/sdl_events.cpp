@@ -1,0 +1,164 @@
+// sdl_events.cpp - what the display has to say: SDL's events and those of the layer's own
+// connections, as display events; and the descriptors the loop sleeps on.
+//
+// A window's size comes from SDL in pixels, not in the compositor's points. A failed Wayland
+// connection ends the process here (connection.h), where SDL would only report a quit request.
+#include <SDL2/SDL.h>
+#include <poll.h>
+
+#include "winapi/display/backend.h"
+#include "winapi/display/connection.h"
+#include "winapi/display/events.h"
+#include "winapi/display/wayland_output.h"
+#include "winapi/display/x11_errors.h"
+#include "winapi/display/x11_foreign.h"
+
+namespace {
+
+// A key in the display's numbering (display.h); kKeyUnnamed for keys without a name here.
+int KeyOf(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return kKeyF1 + (key - SDLK_F1);
+    switch (key) {
+        case SDLK_PAUSE: return kKeyPause;
+        case SDLK_ESCAPE: return kKeyEscape;
+        case SDLK_PAGEUP: return kKeyPageUp;
+        case SDLK_PAGEDOWN: return kKeyPageDown;
+        case SDLK_BACKSPACE: return kKeyBack;
+        case SDLK_TAB: return kKeyTab;
+        case SDLK_RETURN: return kKeyReturn;
+        case SDLK_SPACE: return kKeySpace;
+        case SDLK_END: return kKeyEnd;
+        case SDLK_HOME: return kKeyHome;
+        case SDLK_LEFT: return kKeyLeft;
+        case SDLK_UP: return kKeyUp;
+        case SDLK_RIGHT: return kKeyRight;
+        case SDLK_DOWN: return kKeyDown;
+        case SDLK_INSERT: return kKeyInsert;
+        case SDLK_DELETE: return kKeyDelete;
+        case SDLK_CAPSLOCK: return kKeyCapsLock;
+        case SDLK_LSHIFT: case SDLK_RSHIFT: return kKeyShift;
+        case SDLK_LCTRL: case SDLK_RCTRL: return kKeyControl;
+        case SDLK_LALT: case SDLK_RALT: return kKeyAlt;
+        default: return kKeyUnnamed;
+    }
+}
+
+bool ForTheWindow(Uint32 windowID) {
+    return display.window.sdl != nullptr && windowID == SDL_GetWindowID(display.window.sdl);
+}
+
+DisplayEvent Event(DisplayEventKind kind) {
+    DisplayEvent event;
+    event.kind = kind;
+    return event;
+}
+
+// SDL's button numbers and masks are the display's (display.h).
+void TakeSdlEvent(const SDL_Event& sdl) {
+    WindowState& window = display.window;
+    switch (sdl.type) {
+        case SDL_KEYDOWN: {
+            DisplayEvent event = Event(DisplayEventKind::kKeyDown);
+            event.key = KeyOf(sdl.key.keysym.sym);
+            event.alt = (sdl.key.keysym.mod & KMOD_ALT) != 0;
+            event.repeat = sdl.key.repeat != 0;
+            PushDisplayEvent(event);
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            if (!ForTheWindow(sdl.motion.windowID) || sdl.motion.which == SDL_TOUCH_MOUSEID) break;
+            DisplayEvent event = Event(DisplayEventKind::kPointerMoved);
+            event.x = sdl.motion.x;
+            event.y = sdl.motion.y;
+            event.buttonsHeld = sdl.motion.state;
+            PushDisplayEvent(event);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (!ForTheWindow(sdl.button.windowID) || sdl.button.which == SDL_TOUCH_MOUSEID) break;
+            DisplayEvent event = Event(DisplayEventKind::kButton);
+            event.button = sdl.button.button;
+            event.pressed = sdl.button.state == SDL_PRESSED;
+            event.x = sdl.button.x;
+            event.y = sdl.button.y;
+            event.buttonsHeld = SDL_GetMouseState(nullptr, nullptr);
+            PushDisplayEvent(event);
+            break;
+        }
+        case SDL_WINDOWEVENT: {
+            if (!ForTheWindow(sdl.window.windowID)) break;
+            switch (sdl.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_FOCUS_LOST: {
+                    DisplayEvent event = Event(DisplayEventKind::kFocus);
+                    event.focused = sdl.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                    PushDisplayEvent(event);
+                    break;
+                }
+                case SDL_WINDOWEVENT_EXPOSED:
+                    PushDisplayEvent(Event(DisplayEventKind::kExposed));
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    // The event's size is in the compositor's points; the image's is in pixels. The
+                    // same pixels may come at a new scale: the back end decides what to renew.
+                    SDL_GetWindowSizeInPixels(window.sdl, &window.width, &window.height);
+                    window.backEnd->resize(window);
+                    PushSizeEvent(DisplayEventKind::kResized, window.width, window.height);
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:  // the window manager's close button or request
+                    PushDisplayEvent(Event(DisplayEventKind::kCloseAsked));
+                    break;
+                default:
+                    break;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void DisplayPump() {
+    if (!display.video.started) return;
+    PumpForeignWindow();
+    PumpOutputChanges();
+    SDL_PumpEvents();
+    CheckWaylandConnection();  // before SDL's quit request for a lost compositor looks like input
+    WindowState& window = display.window;
+    if (window.sdl != nullptr && window.backEnd->pump != nullptr) window.backEnd->pump(window);
+    // Another client destroyed the window (xdotool windowclose, say). SDL puts back, at times,
+    // the error handler it found when it started, which was Xlib's: the layer's goes in again
+    // before SDL lets go of the window.
+    if (window.sdl != nullptr && window.xid != 0 && window.xid == window.destroyedXid && !window.destroyedReported) {
+        window.destroyedReported = true;
+        InstallXErrorHandlers();
+        PushDisplayEvent(Event(DisplayEventKind::kWindowGone));
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) TakeSdlEvent(event);
+}
+
+int DisplayBeginWait(pollfd* fds) {
+    int count = 0;
+    if (ConnectionFd() >= 0) {
+        if (!BeginConnectionWait()) return -1;  // events are in already
+        fds[count++] = pollfd{ConnectionFd(), POLLIN, 0};
+    }
+    if (ForeignConnectionFd() >= 0) fds[count++] = pollfd{ForeignConnectionFd(), POLLIN, 0};
+    if (OutputWatchFd() >= 0) fds[count++] = pollfd{OutputWatchFd(), POLLIN, 0};
+    return count;
+}
+
+void DisplayEndWait(const pollfd* fds, int count) {
+    short events = 0;
+    for (int i = 0; i < count; ++i) {
+        if (fds[i].fd == ConnectionFd()) events = fds[i].revents;
+    }
+    EndConnectionWait((events & (POLLIN | POLLHUP | POLLERR)) != 0);
+    if ((events & (POLLHUP | POLLERR)) != 0) ForgetConnectionFd();
+}

@@ -1,0 +1,105 @@
+// sdl_surface.cpp - the back ends whose image is SDL's window surface: the layer's own X11 window
+// (and SDL's dummy driver), and another program's X window drawn through SDL.
+//
+// On X11 the surface is shared with the X server, and the changed rectangles of a paint are one
+// SDL_UpdateWindowSurfaceRects. SDL makes a new surface when the window's size changes; the
+// lookup at each paint picks it up.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "winapi/display/backend.h"
+#include "winapi/display/display_errors.h"
+#include "winapi/display/x11_foreign.h"
+
+namespace {
+
+// Why an SDL window cannot be drawn on, or "" when it can: the display's format must be one the
+// surface can write (true colour of depth 15, 16, 24 or 32). `reason` has room for 200.
+const char* UndrawableReason(SDL_Window* sdlWindow, char* reason, size_t size) {
+    const Uint32 format = SDL_GetWindowPixelFormat(sdlWindow);
+    if (format != SDL_PIXELFORMAT_UNKNOWN && !SDL_ISPIXELFORMAT_INDEXED(format) &&
+        format != SDL_PIXELFORMAT_ARGB2101010) {
+        return "";
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    XWindowAttributes attributes;
+    if (SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11 &&
+        XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) {
+        const Visual* visual = attributes.visual;
+        char kind[64];
+        if (visual->c_class == TrueColor || visual->c_class == DirectColor) {
+            std::snprintf(kind, sizeof kind, "%d bits a channel", __builtin_popcountl(visual->red_mask));
+        } else {
+            std::snprintf(kind, sizeof kind, "%d colours from a palette", visual->map_entries);
+        }
+        std::snprintf(reason, size, "the display has depth %d (%s), and pavo draws only on "
+                      "true-colour displays of depth 15, 16, 24 or 32", attributes.depth, kind);
+    } else {
+        std::snprintf(reason, size, "the display's pixel format is %s, which pavo cannot draw in",
+                      SDL_GetPixelFormatName(format));
+    }
+    return reason;
+}
+
+bool CreateSurface(WindowState& window) {
+    char reason[200];
+    const char* undrawable = UndrawableReason(window.sdl, reason, sizeof reason);
+    if (*undrawable != '\0') return DisplayFail(DisplayErrorKind::kNotSupported, undrawable);
+    if (SDL_GetWindowSurface(window.sdl) != nullptr) return true;
+    // On X11 the image is memory of the program's or shared with the server; another driver may
+    // have no image to give at all.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "x11") == 0) return DisplayFailNoImageMemory(window.width, window.height);
+    std::snprintf(reason, sizeof reason, "SDL's %s video driver gives the window no image to draw in", driver);
+    return DisplayFail(DisplayErrorKind::kNoMemory, reason);
+}
+
+void Nothing(WindowState&) {}
+
+bool SurfaceImage(WindowState& window, DisplayImage& image) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
+    if (surface == nullptr) return false;
+    const SDL_PixelFormat* format = surface->format;
+    image.pixels = static_cast<uint8_t*>(surface->pixels);
+    image.width = surface->w;
+    image.height = surface->h;
+    image.pitch = surface->pitch;
+    image.bytesPerPixel = format->BytesPerPixel;
+    image.redMask = format->Rmask;
+    image.greenMask = format->Gmask;
+    image.blueMask = format->Bmask;
+    image.alphaMask = format->Amask;
+    return true;
+}
+
+// SDL's surface is current: a paint looked it up as it began, and a resize since (which would
+// make SDL refuse the update) is followed by a paint of the whole window.
+void PresentSurface(WindowState& window, const DisplayRect* areas, int count) {
+    static SDL_Rect rects[kMaxPresentAreas];
+    if (count > kMaxPresentAreas) count = kMaxPresentAreas;
+    for (int i = 0; i < count; ++i) {
+        rects[i] = SDL_Rect{areas[i].left, areas[i].top, areas[i].right - areas[i].left, areas[i].bottom - areas[i].top};
+    }
+    SDL_UpdateWindowSurfaceRects(window.sdl, rects, count);
+}
+
+bool CreateForeign(WindowState& window) {
+    if (!CreateSurface(window)) return false;
+    WatchForeignWindow(window.foreignId, window.width, window.height);
+    return true;
+}
+
+void DestroyForeign(WindowState&) { ForgetForeignWindow(); }
+
+}  // namespace
+
+const DisplayBackEnd kSdlSurfaceBackEnd = {"SDL's window surface", CreateSurface, Nothing, Nothing,
+                                           SurfaceImage, PresentSurface, nullptr};
+
+const DisplayBackEnd kForeignWindowBackEnd = {"another program's X window", CreateForeign, DestroyForeign, Nothing,
+                                              SurfaceImage, PresentSurface, nullptr};

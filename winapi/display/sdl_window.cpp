@@ -1,0 +1,237 @@
+// sdl_window.cpp - the display window: an SDL window of the layer's own, or another program's X
+// window that SDL draws into; its image and its presents through the back end it was made with;
+// cursors; and the display's reset.
+//
+// On Wayland a window is sized in the compositor's points and cannot place itself: a popup that
+// covers the screen asks for full screen, and every window declares itself high-DPI so that its
+// pixels are the output's. Error convention as display.h: a failed open leaves the reason.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <string>
+
+#include "winapi/display/backend.h"
+#include "winapi/display/connection.h"
+#include "winapi/display/display_errors.h"
+#include "winapi/display/events.h"
+#include "winapi/display/x11_errors.h"
+#include "winapi/display/x11_foreign.h"
+
+namespace {
+
+bool X11Info(SDL_Window* sdlWindow, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
+// Names the X window's class, so that the window can be found by it.
+void SetXWindowClass(SDL_Window* sdlWindow, const char* className) {
+    SDL_SysWMinfo info;
+    if (!X11Info(sdlWindow, info)) return;
+    XClassHint hint = {};
+    XClassHint old = {};
+    const bool hadHint = XGetClassHint(info.info.x11.display, info.info.x11.window, &old) != 0;
+    hint.res_name = hadHint && old.res_name ? old.res_name : const_cast<char*>(className);
+    hint.res_class = const_cast<char*>(className);
+    XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
+    if (old.res_name) XFree(old.res_name);
+    if (old.res_class) XFree(old.res_class);
+}
+
+// The SDL window for another program's X window: that window itself, covered whole.
+SDL_Window* DrawIntoForeignWindow(const DisplayWindowRequest& request) {
+    int width = 0, height = 0;
+    bool inputOnly = false;
+    if (!DisplayForeignWindowSize(request.foreignWindow, width, height, &inputOnly)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "there is no window %lu to draw in", request.foreignWindow);
+        DisplayFail(DisplayErrorKind::kInvalidWindow, text);
+        return nullptr;
+    }
+    if (inputOnly) {
+        DisplayFail(DisplayErrorKind::kInvalidWindow, "it is an input-only window, which shows nothing");
+        return nullptr;
+    }
+    if (request.x != 0 || request.y != 0) {
+        DisplayFail(DisplayErrorKind::kNotSupported, "a child of another program's window must cover its client area");
+        return nullptr;
+    }
+    SDL_Window* sdlWindow = SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<uintptr_t>(request.foreignWindow)));
+    if (sdlWindow == nullptr) DisplayFail(DisplayErrorKind::kInvalidWindow, SDL_GetError());
+    return sdlWindow;
+}
+
+SDL_Window* CreateSdlWindow(const DisplayWindowRequest& request) {
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (request.popup) flags |= SDL_WINDOW_BORDERLESS;
+    int width = request.width, height = request.height;
+    DisplaySize pixels, points;
+    if (DisplayOnWayland() && DisplayScreenSize(pixels, points)) {
+        flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+        if (request.popup && request.x <= 0 && request.y <= 0 && request.x + width >= pixels.width &&
+            request.y + height >= pixels.height) {
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        }
+        width = static_cast<int>(int64_t(width) * points.width / pixels.width);
+        height = static_cast<int>(int64_t(height) * points.height / pixels.height);
+    }
+    SDL_Window* sdlWindow = SDL_CreateWindow(request.title != nullptr ? request.title : "", request.x, request.y,
+                                             width > 0 ? width : 1, height > 0 ? height : 1, flags);
+    if (sdlWindow == nullptr) DisplayFail(DisplayErrorKind::kNoMemory, SDL_GetError());
+    return sdlWindow;
+}
+
+}  // namespace
+
+bool DisplayOpenWindow(const DisplayWindowRequest& request) {
+    if (request.foreignWindow != 0) DisplayNeedX11();
+    if (!DisplayStart()) return false;
+    WindowState& window = display.window;
+    if (window.sdl != nullptr) return DisplayFail(DisplayErrorKind::kNotSupported, "the display has a window already");
+    const bool foreign = request.foreignWindow != 0;
+    SDL_Window* sdlWindow = foreign ? DrawIntoForeignWindow(request) : CreateSdlWindow(request);
+    if (sdlWindow == nullptr) return false;
+    window = WindowState{};
+    window.sdl = sdlWindow;
+    window.width = request.width;
+    window.height = request.height;
+    window.foreign = foreign;
+    window.foreignId = request.foreignWindow;
+    window.backEnd = foreign ? &kForeignWindowBackEnd : DisplayOnWayland() ? &kWaylandBackEnd : &kSdlSurfaceBackEnd;
+    if (!window.backEnd->create(window)) {
+        SDL_DestroyWindow(sdlWindow);
+        window = WindowState{};
+        return false;
+    }
+    UseConnectionOf(sdlWindow);
+    if (foreign) {
+        // The window may have changed size since its size was asked: the caller hears of the new
+        // size as it would of any later change.
+        int nowWide = 0, nowHigh = 0;
+        if (DisplayForeignWindowSize(request.foreignWindow, nowWide, nowHigh) &&
+            (nowWide != window.width || nowHigh != window.height)) {
+            window.width = nowWide;
+            window.height = nowHigh;
+            PushSizeEvent(DisplayEventKind::kResized, nowWide, nowHigh);
+        }
+    } else {
+        SetXWindowClass(sdlWindow, request.className);  // not another program's window's
+        SDL_SysWMinfo info;
+        window.xid = X11Info(sdlWindow, info) ? info.info.x11.window : 0;
+    }
+    return true;
+}
+
+// Lets the window go: its image, its SDL window (SDL leaves another program's window as it is)
+// and what was watched of it. Events still queued were about it.
+void DisplayCloseWindow() {
+    WindowState& window = display.window;
+    if (window.sdl == nullptr) return;
+    window.backEnd->destroy(window);
+    if (window.destroyedXid != 0) InstallXErrorHandlers();  // SDL may have put Xlib's back
+    SDL_DestroyWindow(window.sdl);
+    // Errors that name a window another client destroyed may still come while SDL lets go of it.
+    const int lookups = window.imageLookups;
+    const unsigned long destroyed = window.destroyedXid;
+    window = WindowState{};
+    window.imageLookups = lookups;
+    window.destroyedXid = destroyed;
+    UseConnectionOf(nullptr);
+    display.events.head = display.events.count = 0;
+}
+
+void DisplayShowWindow() {
+    if (display.window.sdl != nullptr && !display.window.foreign) SDL_ShowWindow(display.window.sdl);
+}
+
+bool DisplayWindowShown() {
+    const WindowState& window = display.window;
+    if (window.sdl == nullptr) return false;
+    return window.foreign || (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_SHOWN) != 0;
+}
+
+bool DisplayPointer(int& x, int& y) {
+    if (!DisplayStart()) return false;
+    if (!DisplayOnWayland()) {
+        SDL_GetGlobalMouseState(&x, &y);
+        return true;
+    }
+    // A Wayland client learns where the pointer is only while it is over one of its surfaces,
+    // in the compositor's points; the window is the only one, and covers the screen from (0, 0)
+    // when it is full screen.
+    const WindowState& window = display.window;
+    if (window.sdl == nullptr || window.foreign || SDL_GetMouseFocus() != window.sdl) return false;
+    int pointsWide = 0, pointsHigh = 0, px = 0, py = 0;
+    SDL_GetMouseState(&px, &py);
+    SDL_GetWindowSize(window.sdl, &pointsWide, &pointsHigh);
+    if (pointsWide <= 0 || pointsHigh <= 0) return false;
+    x = static_cast<int>(int64_t(px) * window.width / pointsWide);
+    y = static_cast<int>(int64_t(py) * window.height / pointsHigh);
+    return true;
+}
+
+// =============================================================================================
+// The image and its presents
+// =============================================================================================
+
+const DisplayImage& DisplayWindowImage() {
+    WindowState& window = display.window;
+    ++window.imageLookups;
+    // Opening the window made sure there is one; one that cannot be had again (after the display
+    // resized the window) leaves nothing to show on.
+    if (window.sdl == nullptr || !window.backEnd->image(window, window.image)) DisplayLost("the window image");
+    return window.image;
+}
+
+void DisplayPresent(const DisplayRect* areas, int count) {
+    WindowState& window = display.window;
+    if (window.sdl == nullptr || count <= 0) return;
+    window.backEnd->present(window, areas, count < kMaxPresentAreas ? count : kMaxPresentAreas);
+}
+
+// =============================================================================================
+// Cursors
+// =============================================================================================
+
+DisplayCursor* DisplayCreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX,
+                                   int hotY) {
+    DisplayCursor* cursor = new DisplayCursor;
+    if (DisplayStart()) cursor->sdl = SDL_CreateCursor(data, mask, width, height, hotX, hotY);
+    return cursor;  // where the driver has no cursors there is nothing to show, and no error
+}
+
+void DisplayDestroyCursor(DisplayCursor* cursor) {
+    if (cursor == nullptr) return;
+    if (cursor->sdl != nullptr) SDL_FreeCursor(cursor->sdl);
+    delete cursor;
+}
+
+void DisplaySetCursor(DisplayCursor* cursor) {
+    if (cursor != nullptr && cursor->sdl != nullptr) SDL_SetCursor(cursor->sdl);
+}
+
+// =============================================================================================
+// For the layer's tests
+// =============================================================================================
+
+SDL_Window* DisplaySdlWindow() { return display.window.sdl; }
+
+int DisplayImageLookups() { return display.window.imageLookups; }
+
+void DisplayReset() {
+    WindowState& window = display.window;
+    if (window.sdl != nullptr) {
+        window.backEnd->destroy(window);
+        SDL_DestroyWindow(window.sdl);
+    }
+    display.window = WindowState{};
+    display.events.head = display.events.count = 0;
+    display.error = ErrorState{};
+    display.screen = ScreenState{};
+    UseConnectionOf(nullptr);
+    ForgetForeignWindow();
+    if (display.video.started) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the old window's
+}

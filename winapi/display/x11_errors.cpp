@@ -1,0 +1,45 @@
+// x11_errors.cpp - X errors and a lost X connection as pavo reports them (x11_errors.h).
+#include "winapi/display/x11_errors.h"
+
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "winapi/display/display_state.h"
+
+namespace {
+
+// Xlib's own handler for a lost display prints several lines and exits; a program should say
+// once, plainly, what happened. Xlib allows no return from here.
+int OnDisplayLost(Display*) { DisplayLost("the connection to the display"); }
+
+bool IsAboutAWindow(int errorCode) { return errorCode == BadWindow || errorCode == BadDrawable; }
+
+int OnXError(Display* connection, XErrorEvent* error) {
+    // The watched window of another program (or one asked about) is gone, or never was.
+    ForeignWatch& foreign = display.foreign;
+    if (foreign.window != 0 && error->resourceid == foreign.window && IsAboutAWindow(error->error_code)) {
+        foreign.gone = true;
+        return 0;
+    }
+    WindowState& window = display.window;
+    if (window.xid != 0 && error->resourceid == window.xid && IsAboutAWindow(error->error_code)) {
+        window.destroyedXid = window.xid;  // reported as kWindowGone by the next pump
+        return 0;
+    }
+    if (window.destroyedXid != 0 && error->resourceid == window.destroyedXid) return 0;
+    char text[120] = "";
+    XGetErrorText(connection, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "%s: the X server refused a request: %s (request %d.%d)\n", program_invocation_short_name,
+                 text, error->request_code, error->minor_code);
+    std::exit(1);
+}
+
+}  // namespace
+
+void InstallXErrorHandlers() {
+    XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnDisplayLost);
+}

@@ -1,0 +1,190 @@
+// x11_foreign.cpp - X windows the layer did not create (the ones a screensaver draws into), and
+// the screen's RandR changes, watched on a connection of the layer's own (x11_foreign.h).
+//
+// XScreenSaver gives a hack one window to draw in (or the root window). The display answers its
+// size from the X server, draws into it through SDL (SDL_CreateWindowFrom, see sdl_window.cpp)
+// and watches it: when it is destroyed the display reports kWindowGone, when it changes size
+// kResized, and when the server exposes it (it was mapped after pavo began, or uncovered)
+// kExposed, so that nothing the window showed before pavo's picture stays on screen. Requests to
+// a window that has gone fail with X errors; those are expected and kept quiet (x11_errors.cpp).
+//
+// Error convention: calls that open the connection return false with the display's error set.
+#include "winapi/display/x11_foreign.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "winapi/display/display_errors.h"
+#include "winapi/display/display_state.h"
+#include "winapi/display/events.h"
+#include "winapi/display/screen.h"
+#include "winapi/display/x11_errors.h"
+
+namespace {
+
+Display* OwnConnection() { return display.foreign.connection; }
+
+bool OpenConnection() {
+    if (display.foreign.connection != nullptr) return true;
+    Display* connection = nullptr;
+    const std::string printed = CatchStandardError([&connection] { connection = XOpenDisplay(nullptr); });
+    if (connection == nullptr) {
+        const char* name = std::getenv("DISPLAY");
+        std::string text = name == nullptr || *name == '\0' ? std::string("DISPLAY is not set: there is no X display")
+                                                             : std::string("cannot open the X display '") + name + "'";
+        if (!printed.empty()) text += ": " + printed;
+        return DisplayFail(DisplayErrorKind::kNotSupported, text.c_str());
+    }
+    if (!printed.empty()) std::fprintf(stderr, "%s\n", printed.c_str());
+    display.foreign.connection = connection;
+    InstallXErrorHandlers();
+    return true;
+}
+
+// The primary monitor's size, as Windows' primary screen: the primary output's CRTC, or the
+// first connected output's when none is marked primary.
+bool PrimaryMonitorSize(Display* connection, int& width, int& height) {
+    const Window root = DefaultRootWindow(connection);
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(connection, root);
+    if (resources == nullptr) return false;
+    const RROutput primary = XRRGetOutputPrimary(connection, root);
+    bool found = false;
+    for (int pass = 0; pass < 2 && !found; ++pass) {
+        for (int i = 0; i < resources->noutput && !found; ++i) {
+            if (pass == 0 && resources->outputs[i] != primary) continue;
+            XRROutputInfo* output = XRRGetOutputInfo(connection, resources, resources->outputs[i]);
+            if (output != nullptr && output->connection == RR_Connected && output->crtc != 0) {
+                XRRCrtcInfo* crtc = XRRGetCrtcInfo(connection, resources, output->crtc);
+                if (crtc != nullptr && crtc->width > 0 && crtc->height > 0) {
+                    width = static_cast<int>(crtc->width);
+                    height = static_cast<int>(crtc->height);
+                    found = true;
+                }
+                if (crtc != nullptr) XRRFreeCrtcInfo(crtc);
+            }
+            if (output != nullptr) XRRFreeOutputInfo(output);
+        }
+    }
+    XRRFreeScreenResources(resources);
+    return found;
+}
+
+}  // namespace
+
+void WatchScreenChanges() {
+    ForeignWatch& foreign = display.foreign;
+    if (foreign.randrEventBase >= 0 || !OpenConnection()) return;
+    int errorBase = 0;
+    if (!XRRQueryExtension(OwnConnection(), &foreign.randrEventBase, &errorBase)) {
+        foreign.randrEventBase = -1;
+        return;
+    }
+    XRRSelectInput(OwnConnection(), DefaultRootWindow(OwnConnection()), RRScreenChangeNotifyMask);
+    XFlush(OwnConnection());
+}
+
+unsigned long DisplayRootWindow() {
+    display.video.needX11 = true;  // only X11 has a root window to draw in
+    if (!OpenConnection()) return 0;
+    return DefaultRootWindow(OwnConnection());
+}
+
+bool DisplayForeignWindowSize(unsigned long window, int& width, int& height, bool* inputOnly) {
+    display.video.needX11 = true;  // only X11 can say
+    if (!OpenConnection()) return false;
+    // The window asked about is, for this one request, the one an error is expected for; what
+    // is watched stays as it was.
+    ForeignWatch& foreign = display.foreign;
+    const unsigned long watched = foreign.window;
+    const bool watchedGone = foreign.gone;
+    foreign.window = window;
+    foreign.gone = false;
+    XWindowAttributes attributes;
+    const bool known = XGetWindowAttributes(OwnConnection(), window, &attributes) != 0 && !foreign.gone;
+    foreign.window = watched;
+    foreign.gone = watchedGone;
+    if (!known) return false;
+    width = attributes.width;
+    height = attributes.height;
+    if (inputOnly != nullptr) *inputOnly = attributes.c_class == InputOnly;
+    return true;
+}
+
+bool WatchForeignWindow(unsigned long window, int width, int height) {
+    if (!OpenConnection()) return false;
+    ForeignWatch& foreign = display.foreign;
+    foreign.window = window;
+    foreign.gone = false;
+    foreign.width = width;
+    foreign.height = height;
+    // Another client (the screensaver) may listen for the same events: each client has its own
+    // mask, so this takes nothing from it.
+    XSelectInput(OwnConnection(), foreign.window, StructureNotifyMask | ExposureMask);
+    XSync(OwnConnection(), False);
+    return !foreign.gone;
+}
+
+void ForgetForeignWindow() {
+    ForeignWatch& foreign = display.foreign;
+    if (foreign.connection != nullptr && foreign.window != 0 && !foreign.gone) {
+        XSelectInput(OwnConnection(), foreign.window, NoEventMask);
+        XSync(OwnConnection(), False);
+    }
+    foreign.window = 0;
+    foreign.gone = false;
+    foreign.goneReported = false;
+}
+
+int ForeignConnectionFd() { return display.foreign.connection != nullptr ? ConnectionNumber(OwnConnection()) : -1; }
+
+void PumpForeignWindow() {
+    ForeignWatch& foreign = display.foreign;
+    if (foreign.connection == nullptr) return;
+    Display* connection = OwnConnection();
+    while (XPending(connection) > 0) {
+        XEvent event;
+        XNextEvent(connection, &event);
+        if (foreign.randrEventBase >= 0 && event.type == foreign.randrEventBase + RRScreenChangeNotify) {
+            XRRUpdateConfiguration(&event);
+            int width = 0, height = 0;
+            if (PrimaryMonitorSize(connection, width, height)) NoteScreenChange(width, height, 1);
+        } else if (foreign.window == 0) {
+            continue;
+        } else if (event.type == Expose && event.xexpose.window == foreign.window && event.xexpose.count == 0) {
+            DisplayEvent exposed;
+            exposed.kind = DisplayEventKind::kExposed;
+            PushDisplayEvent(exposed);
+        } else if (event.type == DestroyNotify && event.xdestroywindow.window == foreign.window) {
+            foreign.gone = true;
+        } else if (event.type == ConfigureNotify && event.xconfigure.window == foreign.window &&
+                   (event.xconfigure.width != foreign.width || event.xconfigure.height != foreign.height)) {
+            foreign.width = event.xconfigure.width;
+            foreign.height = event.xconfigure.height;
+            // SDL may have seen the change first, on its own connection: one event for it.
+            WindowState& window = display.window;
+            if (window.foreign && (window.width != foreign.width || window.height != foreign.height)) {
+                window.width = foreign.width;
+                window.height = foreign.height;
+                PushSizeEvent(DisplayEventKind::kResized, foreign.width, foreign.height);
+            }
+        }
+    }
+    // The window drawn into is gone (an event, or an error about it): so is the display window,
+    // as a child goes with its parent.
+    if (foreign.gone && !foreign.goneReported && foreign.window != 0) {
+        foreign.goneReported = true;
+        DisplayEvent gone;
+        gone.kind = DisplayEventKind::kWindowGone;
+        PushDisplayEvent(gone);
+    }
+}
+
+void CloseForeignConnection() {
+    ForgetForeignWindow();
+    if (display.foreign.connection != nullptr) XCloseDisplay(OwnConnection());
+    display.foreign = ForeignWatch{};
+}

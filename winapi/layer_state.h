@@ -1,0 +1,147 @@
+// layer_state.h - the Win32 surface's one state record, `layer`: each unit's own small record in
+// it, so that WinapiResetLayer puts all of it back. The display part below keeps its own
+// (winapi/display/display_state.h). Not for the host: the host sees only winapi.h.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "winapi/display/display.h"
+#include "winapi/winapi.h"
+
+// --- Handle records ---------------------------------------------------------------------------
+struct WinapiInstance {
+    int unused = 0;
+};
+
+struct WinapiIcon {
+    int unused = 0;
+};
+
+struct WinapiMonitor {
+    int unused = 0;
+};
+
+struct WinapiCursor {
+    DisplayCursor* display = nullptr;  // null where the display has no cursors
+};
+
+struct WinapiGdiObject {
+    COLORREF color = 0;  // brushes are the only GDI objects the host makes
+};
+
+// paint.cpp: the one paint context. What drawing through it has changed is kept as the few
+// areas EndPaint presents: one for each drawing call; past the limit, a new area widens the last.
+struct WinapiDc {
+    HWND window = nullptr;
+    DisplayRect clip;  // drawing through this DC lands only inside clip
+    DisplayRect dirty[kMaxPresentAreas] = {};
+    int dirtyCount = 0;
+    bool painting = false;  // between BeginPaint and EndPaint
+    // The window image, looked up once as the paint begins: nothing between BeginPaint and
+    // EndPaint can replace it, since events are only taken while no paint runs.
+    const DisplayImage* image = nullptr;
+    bool copiesToFinish = false;  // the bitmap copy wrote around the cache since BeginPaint
+};
+
+// window.cpp: the one window.
+struct WinapiWindow {
+    WNDPROC proc = nullptr;
+    HBRUSH background = nullptr;
+    HCURSOR cursor = nullptr;
+    int width = 0;
+    int height = 0;
+    bool alive = false;
+    bool active = false;     // has the keyboard focus: WM_ACTIVATEAPP said TRUE last
+    bool closeSent = false;  // the end request has been queued to this window as WM_CLOSE
+    bool foreign = false;    // drawn into an X window of another program
+    // The invalid area is kept as its bounding rectangle: the host only ever invalidates whole
+    // windows, where a rectangle and a region are the same thing.
+    bool invalid = false;
+    bool eraseInvalid = false;
+    DisplayRect invalidRect;
+    // Showing the window brings an expose of its own, made before anything was drawn in it; a
+    // whole picture presented after showing has answered it already.
+    bool showExposePending = false;
+    bool wholeShownSinceShow = false;
+    // Per row of the window image, a bit per whole group of pixels (see bitmap_copy.h): 0 only
+    // when that group is known to be black. Lets the bitmap copy pass over what is black in the
+    // image and in the source alike.
+    std::vector<uint64_t> groupMayBeLit;
+    const void* marksImage = nullptr;  // the window image the marks describe
+    int marksPitch = 0;
+};
+
+// window.cpp: registered classes.
+constexpr int kMaxClasses = 4;
+constexpr size_t kClassNameLength = 64;
+
+struct WindowClass {
+    bool used = false;
+    char name[kClassNameLength] = {};
+    WNDCLASSA info = {};
+};
+
+// queue.cpp: timers and the two message queues, of fixed size so that queueing never
+// allocates. Like Windows' own queue each has a limit; input beyond it is dropped.
+constexpr int kMaxTimers = 8;
+
+struct Timer {
+    bool active = false;
+    bool pending = false;  // a WM_TIMER is due and not yet handed out: at most one per timer
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    uint64_t intervalUs = 0;
+    uint64_t dueUs = 0;
+};
+
+struct MessageQueue {
+    static constexpr int kCapacity = 1024;
+    MSG items[kCapacity] = {};
+    int head = 0;
+    int count = 0;
+};
+
+struct QueueState {
+    Timer timers[kMaxTimers];
+    MessageQueue posted;
+    MessageQueue input;
+    bool quitPending = false;
+    int quitCode = 0;
+};
+
+// errors.cpp: the last error, and what the call that set it knew of why, for FormatMessageA.
+struct ErrorRecord {
+    DWORD code = ERROR_SUCCESS;
+    char text[256] = {};
+};
+
+// signals.cpp: the handler sets the flag and writes a byte to wake the sleeping loop. The pipe
+// belongs to the process and outlives a reset.
+struct SignalState {
+    int pipe[2] = {-1, -1};
+    volatile sig_atomic_t closeSignalled = 0;
+    bool endRequested = false;  // a close signal came: every window from now on is closed
+};
+
+struct Layer {
+    // Handles that only need to be told apart.
+    WinapiInstance moduleInstance;
+    WinapiIcon applicationIcon;
+    WinapiMonitor primaryMonitor;
+    WindowClass classes[kMaxClasses];
+    WinapiWindow window;
+    WinapiDc paintDc;
+    QueueState queue;
+    ErrorRecord error;
+    SignalState signals;
+    // paint.cpp, for the layer's tests: presents and their areas. Lookups come from the display.
+    int presents = 0;
+    int fences = 0;
+    int presentedCount = 0;
+    DisplayRect presented[16] = {};
+};
+
+extern Layer layer;

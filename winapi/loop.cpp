@@ -1,0 +1,101 @@
+// loop.cpp - the message loop's calls and the default handling: GetMessageA, TranslateMessage,
+// DispatchMessageA, PostQuitMessage and DefWindowProcA.
+//
+// Messages come out in Win32's order: posted messages, the quit message, input, WM_PAINT while
+// an invalid area exists, then WM_TIMER for a due timer. With nothing to hand out the loop sleeps
+// in poll(2) on the signal pipe and the display's descriptors, until the earliest timer is due.
+//
+// Differs from Win32: the filters of GetMessageA are ignored (the host passes none);
+// TranslateMessage makes no character messages.
+#include <poll.h>
+#include <unistd.h>
+
+#include "winapi/display/display.h"
+#include "winapi/input.h"
+#include "winapi/layer_state.h"
+#include "winapi/paint.h"
+#include "winapi/queue.h"
+#include "winapi/signals.h"
+
+namespace {
+
+// Sleeps until input arrives, a signal comes, or the earliest timer is due.
+void WaitForMessages(uint64_t now) {
+    const int timeoutMs = MillisecondsToNextTimer(now);
+    pollfd fds[1 + kMaxDisplayFds];
+    int count = 0;
+    if (SignalPipeFd() >= 0) fds[count++] = pollfd{SignalPipeFd(), POLLIN, 0};
+    const int displayCount = DisplayBeginWait(fds + count);
+    if (displayCount < 0) return;  // input is in already
+    count += displayCount;
+    if (count == 0) {
+        if (timeoutMs >= 0) usleep(static_cast<useconds_t>(timeoutMs) * 1000);
+        return;
+    }
+    const int ready = poll(fds, static_cast<nfds_t>(count), timeoutMs);
+    if (ready <= 0) {
+        for (int i = 0; i < count; ++i) fds[i].revents = 0;
+    }
+    DisplayEndWait(fds + count - displayCount, displayCount);
+}
+
+}  // namespace
+
+BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
+    QueueState& queue = layer.queue;
+    for (;;) {
+        PumpInput();
+        if (TakeMessage(queue.posted, msg)) return msg->message != WM_QUIT;
+        if (queue.quitPending) {
+            queue.quitPending = false;
+            *msg = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode));
+            return FALSE;
+        }
+        if (TakeMessage(queue.input, msg)) return TRUE;
+        if (layer.window.alive && layer.window.invalid) {
+            *msg = MakeMessage(&layer.window, WM_PAINT, 0);
+            return TRUE;
+        }
+        const uint64_t now = NowUs();
+        if (Timer* timer = DueTimer(now)) {
+            timer->pending = false;
+            *msg = MakeMessage(timer->hwnd, WM_TIMER, timer->id);
+            return TRUE;
+        }
+        WaitForMessages(now);
+    }
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT DispatchMessageA(const MSG* msg) {
+    if (msg == nullptr || msg->hwnd == nullptr) return 0;
+    return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+    layer.queue.quitPending = true;
+    layer.queue.quitCode = exitCode;
+}
+
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_CLOSE:
+            DestroyWindow(hwnd);
+            return 0;
+        case WM_ERASEBKGND:
+            return EraseBackground(hwnd, reinterpret_cast<HDC>(wParam)) ? 1 : 0;
+        case WM_SYSKEYDOWN:
+            // Alt+F4 asks the window to close, as the system menu's Close would.
+            if (wParam == VK_F4 && (lParam & (LPARAM(1) << 29)) != 0) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT paint = {};
+            BeginPaint(hwnd, &paint);
+            EndPaint(hwnd, &paint);
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}

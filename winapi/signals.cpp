@@ -1,0 +1,54 @@
+// signals.cpp - close signals (signals.h).
+#include "winapi/signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "winapi/layer_state.h"
+#include "winapi/winapi_layer.h"
+
+namespace {
+
+void OnCloseSignal(int) {
+    layer.signals.closeSignalled = 1;
+    const int saved = errno;
+    const char byte = 1;
+    if (layer.signals.pipe[1] >= 0) (void)!write(layer.signals.pipe[1], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+int SignalPipeFd() { return layer.signals.pipe[0]; }
+
+void DrainSignalPipe() {
+    char bytes[64];
+    while (layer.signals.pipe[0] >= 0 && read(layer.signals.pipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+bool TakeCloseSignal() {
+    if (!layer.signals.closeSignalled) return false;
+    layer.signals.closeSignalled = 0;
+    DrainSignalPipe();
+    return true;
+}
+
+void WinapiInstallSignalHandlers() {
+    int* pipeFds = layer.signals.pipe;
+    if (pipeFds[0] < 0 && pipe(pipeFds) == 0) {
+        for (int i = 0; i < 2; ++i) {
+            fcntl(pipeFds[i], F_SETFL, fcntl(pipeFds[i], F_GETFL) | O_NONBLOCK);
+            fcntl(pipeFds[i], F_SETFD, FD_CLOEXEC);
+        }
+    }
+    struct sigaction action = {};
+    action.sa_handler = OnCloseSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}

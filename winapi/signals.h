@@ -1,0 +1,9 @@
+// signals.h - SIGINT and SIGTERM as an end request: the handler (installed by
+// WinapiInstallSignalHandlers) sets a flag and writes a byte that wakes the sleeping loop.
+#pragma once
+
+// The pipe's read end, for the loop's sleep; -1 before the handlers are installed.
+int SignalPipeFd();
+// Whether a close signal came since the last call; reads away the bytes it wrote.
+bool TakeCloseSignal();
+void DrainSignalPipe();

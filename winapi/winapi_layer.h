@@ -1,0 +1,42 @@
+// winapi_layer.h - what the Linux layer offers beyond the Win32 subset: its start and end, and
+// for the layer's own tests and benchmarks, the SDL window and the image behind an HWND, what
+// reached the display, timer state and a reset.
+#pragma once
+
+#include "winapi/display/display.h"
+#include "winapi/winapi.h"
+
+// Makes SIGINT and SIGTERM close the window (through WM_CLOSE) instead of killing the process.
+// Called by the layer's main before WinMain.
+void WinapiInstallSignalHandlers();
+
+// Releases the display. Called by the layer's main after WinMain returns.
+void WinapiShutdown();
+
+// The SDL window of a live HWND, or null: tests push SDL's events to it.
+SDL_Window* WinapiSdlWindow(HWND hwnd);
+
+// The window image of a live HWND, what its paints draw in, or null.
+const DisplayImage* WinapiWindowImage(HWND hwnd);
+
+// What the layer has handed to the display since the last reset: the number of presents (each
+// one call to the display's back end), and the first areas of the last one; and what the paints
+// cost on the way: window image lookups, and fences after the bitmap copy.
+struct WinapiPresentLog {
+    int presents = 0;
+    int areaCount = 0;
+    RECT areas[16] = {};
+    int imageLookups = 0;
+    int fences = 0;
+};
+WinapiPresentLog WinapiPresented();
+
+// The interval in milliseconds of a live timer (after the minimum is applied), or 0 if there is
+// no such timer: lets tests see what SetTimer and KillTimer left behind.
+UINT WinapiTimerInterval(HWND hwnd, UINT_PTR id);
+
+// Puts the layer back as it was at start for the next test: the window (if any) goes without
+// messages, classes are unregistered, timers, queues and the quit message are dropped. The
+// display's connection and the signal handlers stay as they are. Brushes and cursors are the
+// caller's.
+void WinapiResetLayer();
