@@ -2,8 +2,8 @@
 //
 // WinMain (host/main.cpp) reads what it was started for (host/run_command.h), sets everything up
 // once, runs the message loop and tears down; WindowProc (host/window_proc.cpp) turns timer
-// ticks into repaints, repaints into frames shown with one bitmap copy, and, in the standalone
-// run, four keys into pause, speed changes and exit. As a screensaver any key, mouse button,
+// ticks into repaints, repaints into frames copied to the window (only the parts that changed,
+// in one paint), and, in the standalone run, four keys into pause, speed changes and exit. As a screensaver any key, mouse button,
 // pointer move or loss of activation ends it instead; the preview reads no input at all.
 #pragma once
 

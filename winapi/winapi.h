@@ -1,4 +1,4 @@
-// winapi.h - the small subset of Win32 that the pavo host uses, implemented over SDL2.
+// winapi.h - the small subset of Win32 that the pavo host uses, implemented on Linux.
 //
 // The host is written once against Win32 names. On Windows it includes <windows.h>; on Linux it
 // includes this header instead, and the same source runs natively. Everything here is our own
@@ -6,22 +6,25 @@
 // them, behaviour as the host relies on it, and no more.
 //
 // What is here (one top-level window at a time, one thread), and the file that holds it:
-//   messages   GetMessageA, TranslateMessage, DispatchMessageA, SendMessageA, PostQuitMessage,
-//              DefWindowProcA                                                  messages.cpp
-//   timers     SetTimer, KillTimer (ticks as WM_TIMER; no timer callbacks)     messages.cpp
+//   messages   GetMessageA, TranslateMessage, DispatchMessageA, PostQuitMessage,
+//              DefWindowProcA                                                  loop.cpp
+//   timers     SetTimer, KillTimer (ticks as WM_TIMER; no timer callbacks)     queue.cpp
 //   input      keys, the mouse and window events as messages                  input.cpp
-//   windows    RegisterClassA, CreateWindowExA, DestroyWindow, ShowWindow, UpdateWindow
-//                                                                              window.cpp
-//   painting   InvalidateRect, BeginPaint, EndPaint, StretchDIBits (unscaled 24-bit BI_RGB
-//              only)                                           paint.cpp, bitmap_copy.cpp
+//   windows    RegisterClassA, CreateWindowExA, DestroyWindow, ShowWindow, UpdateWindow,
+//              GetClientRect, GetDesktopWindow, SendMessageA, InvalidateRect  window.cpp
+//   painting   BeginPaint, EndPaint, StretchDIBits (unscaled 24-bit BI_RGB only)
+//                                                              paint.cpp, bitmap_copy.cpp
 //   resources  LoadIconA, CreateCursor, DestroyCursor, CreateSolidBrush, DeleteObject,
 //              GlobalAlloc (GMEM_FIXED), GlobalFree                            resources.cpp
-//   system     GetSystemMetrics (SM_CXSCREEN, SM_CYSCREEN), GetModuleHandleA, MessageBoxA
-//              (information on stdout, the rest as "caption: text" on stderr), GetLastError,
-//              SetLastError, FormatMessageA (the system's words for the last error),
-//              timeBeginPeriod and timeEndPeriod
-//              (nothing to do: timers here are exact); SDL's start-up, signals system.cpp
-// All of the layer's state is one record, `layer` (layer.h).
+//   errors     GetLastError, SetLastError, FormatMessageA (the system's words for the last
+//              error)                                                          errors.cpp
+//   system     GetSystemMetrics (SM_CXSCREEN, SM_CYSCREEN), GetModuleHandleA, GetCursorPos,
+//              the primary monitor, MessageBoxA (information on stdout, the rest as
+//              "caption: text" on stderr), timeBeginPeriod and timeEndPeriod (nothing to do:
+//              timers here are exact)                                          system.cpp
+// These files are the Win32 surface; what they show goes through one display interface
+// (display/display.h) to the back ends under it. The surface's state is one record of small
+// records, `layer` (layer_state.h).
 //
 // Error convention: as Win32's. Calls that can fail return 0, FALSE or a null handle; nothing is
 // printed except by MessageBoxA. A call outside the subset's range (a second window, a scaled

@@ -54,7 +54,9 @@ bool CreateSurface(WindowState& window) {
     // On X11 the image is memory of the program's or shared with the server; another driver may
     // have no image to give at all.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "x11") == 0) return DisplayFailNoImageMemory(window.width, window.height);
+    if (driver == nullptr || std::strcmp(driver, "x11") == 0) {
+        return DisplayFailNoImageMemory(window.width, window.height);
+    }
     std::snprintf(reason, sizeof reason, "SDL's %s video driver gives the window no image to draw in", driver);
     return DisplayFail(DisplayErrorKind::kNoMemory, reason);
 }
@@ -83,7 +85,8 @@ void PresentSurface(WindowState& window, const DisplayRect* areas, int count) {
     static SDL_Rect rects[kMaxPresentAreas];
     if (count > kMaxPresentAreas) count = kMaxPresentAreas;
     for (int i = 0; i < count; ++i) {
-        rects[i] = SDL_Rect{areas[i].left, areas[i].top, areas[i].right - areas[i].left, areas[i].bottom - areas[i].top};
+        const DisplayRect& r = areas[i];
+        rects[i] = SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
     }
     SDL_UpdateWindowSurfaceRects(window.sdl, rects, count);
 }

@@ -59,7 +59,8 @@ SDL_Window* DrawIntoForeignWindow(const DisplayWindowRequest& request) {
         DisplayFail(DisplayErrorKind::kNotSupported, "a child of another program's window must cover its client area");
         return nullptr;
     }
-    SDL_Window* sdlWindow = SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<uintptr_t>(request.foreignWindow)));
+    void* id = reinterpret_cast<void*>(static_cast<uintptr_t>(request.foreignWindow));
+    SDL_Window* sdlWindow = SDL_CreateWindowFrom(id);
     if (sdlWindow == nullptr) DisplayFail(DisplayErrorKind::kInvalidWindow, SDL_GetError());
     return sdlWindow;
 }

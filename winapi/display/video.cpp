@@ -45,7 +45,8 @@ const char* ReachableDrivers() {
     if (haveWayland && !display.video.needX11) {
         DisplayFail(DisplayErrorKind::kNotSupported, kNoSeat);
     } else if (display.video.needX11 && haveWayland) {
-        DisplayFail(DisplayErrorKind::kNotSupported, "DISPLAY is not set, and only an X display can show another program's window");
+        DisplayFail(DisplayErrorKind::kNotSupported,
+                    "DISPLAY is not set, and only an X display can show another program's window");
     } else {
         DisplayFail(DisplayErrorKind::kNotSupported, "neither WAYLAND_DISPLAY nor DISPLAY names a display");
     }
@@ -104,8 +105,8 @@ bool DisplayStart() {
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are ours
     // Without this SDL draws X11's window surface through software OpenGL at many times the CPU.
-    // Wayland has no window surface of its own; the layer shows its own image there
-    // (wayland_image.cpp).
+    // Wayland has no window surface of its own; the display shows its own image there
+    // (wayland_buffers.cpp).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
