@@ -205,20 +205,23 @@ TEST_F(PavoFrames, GifHoldsEveryChosenFrameExactlyAt50FramesPerSecond) {
 }
 #endif
 
-// An export that takes over a second reports progress only on a terminal: here stderr is a file.
+// An export that takes over a second reports progress, and only on a terminal. However fast the
+// machine draws, this export takes longer: its own output holds it up, 20,000 lines of hashes
+// into a pipe that is read only after 1.5 s (a pipe holds 64 KiB).
 TEST_F(PavoFrames, LongExportsShowProgressOnlyOnATerminal) {
-    const ToolResult result = RunTool("--size 1920x1080 --frames 25000 --out " + dir.string());
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.errors, "");
-    EXPECT_TRUE(fs::exists(dir / "frame-025000.bmp"));
+    const std::string slowExport =
+        std::string(PAVO_FRAMES_PATH) + " --size 16x9 --frames 1-20000 --hashes | (sleep 1.5; wc -l)";
+    const fs::path lines = dir / "lines.txt", errors = dir / "errors.txt";
+    fs::create_directories(dir);
+    ASSERT_EQ(std::system(("sh -c '" + slowExport + "' > " + lines.string() + " 2> " + errors.string()).c_str()), 0);
+    EXPECT_EQ(ReadFile(lines), "20000\n");
+    EXPECT_EQ(ReadFile(errors), "") << "stderr is a file here: no progress";
 
     // On a terminal (script(1) gives the tool one) the same export shows where it has got to.
     const fs::path transcript = dir / "terminal.txt";
-    const std::string command = "script -q -e -c '" + std::string(PAVO_FRAMES_PATH) +
-                                " --size 1920x1080 --frames 25000 --out " + dir.string() + "' " +
-                                transcript.string() + " > /dev/null 2>&1";
+    const std::string command = "script -q -e -c '" + slowExport + "' " + transcript.string() + " > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_NE(ReadFile(transcript).find("pavo-frames: frame 25000 of 25000"), std::string::npos)
+    EXPECT_NE(ReadFile(transcript).find("pavo-frames: frame 20000 of 20000"), std::string::npos)
         << ReadFile(transcript);
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -163,7 +165,15 @@ TEST(RenderFrame, ChangedAreaAndItsPartsHoldEveryChangedPixel) {
 }
 
 TEST(Mark, Has27StrokesInsideItsCorner) {
-    ASSERT_EQ(sizeof kMarkSegments / sizeof kMarkSegments[0], 27u);
+    // 27 different strokes: none repeated (either way round), none a single point.
+    std::set<std::array<int32_t, 4>> strokes;
+    for (const MarkSegment& s : kMarkSegments) {
+        EXPECT_FALSE(s.x0 == s.x1 && s.y0 == s.y1) << s.x0 << "," << s.y0;
+        const bool forward = std::make_pair(s.x0, s.y0) < std::make_pair(s.x1, s.y1);
+        strokes.insert(forward ? std::array<int32_t, 4>{s.x0, s.y0, s.x1, s.y1}
+                               : std::array<int32_t, 4>{s.x1, s.y1, s.x0, s.y0});
+    }
+    EXPECT_EQ(strokes.size(), 27u);
     for (const MarkSegment& s : kMarkSegments) {
         for (int32_t x : {s.x0, s.x1}) {
             EXPECT_GE(x, 32);
