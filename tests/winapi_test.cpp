@@ -52,7 +52,7 @@ BITMAPINFO Header24(int width, int height) {
     return info;
 }
 
-class Layer : public LayerFixture {
+class LayerWindow : public LayerFixture {
 protected:
     void SetUp() override {
         received.clear();
@@ -71,7 +71,7 @@ protected:
     HBRUSH brush = CreateSolidBrush(0x000000FF);  // red: COLORREF is 0x00BBGGRR
 };
 
-TEST_F(Layer, HandsOutPostedThenInputThenPaintThenTimer) {
+TEST_F(LayerWindow, HandsOutPostedThenInputThenPaintThenTimer) {
     ShowWindow(hwnd, SW_SHOWNORMAL);  // leaves the window invalid
     ASSERT_NE(SetTimer(hwnd, 5, 10, nullptr), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
@@ -94,7 +94,7 @@ TEST_F(Layer, HandsOutPostedThenInputThenPaintThenTimer) {
     EXPECT_EQ(msg.hwnd, hwnd);
 }
 
-TEST_F(Layer, MissedTimerPeriodsCoalesceIntoOneTick) {
+TEST_F(LayerWindow, MissedTimerPeriodsCoalesceIntoOneTick) {
     ASSERT_NE(SetTimer(hwnd, 1, 10, nullptr), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(120));  // a dozen periods
     using Clock = std::chrono::steady_clock;
@@ -105,7 +105,7 @@ TEST_F(Layer, MissedTimerPeriodsCoalesceIntoOneTick) {
     EXPECT_GE(Clock::now() - first, std::chrono::milliseconds(4));
 }
 
-TEST_F(Layer, SetTimerRestartsRaisesShortIntervalsAndKillIsHarmlessTwice) {
+TEST_F(LayerWindow, SetTimerRestartsRaisesShortIntervalsAndKillIsHarmlessTwice) {
     ASSERT_EQ(SetTimer(hwnd, 768, 50, nullptr), 768u);
     EXPECT_EQ(WinapiTimerInterval(hwnd, 768), 50u);
     SetTimer(hwnd, 768, 21, nullptr);
@@ -119,7 +119,7 @@ TEST_F(Layer, SetTimerRestartsRaisesShortIntervalsAndKillIsHarmlessTwice) {
         << "timer callbacks are not part of the subset and must fail, not be ignored";
 }
 
-TEST_F(Layer, FirstPaintErasesWithTheClassBrushThenPaintsOnlyTheInvalidArea) {
+TEST_F(LayerWindow, FirstPaintErasesWithTheClassBrushThenPaintsOnlyTheInvalidArea) {
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);  // the first paint, sent at once
     ASSERT_GE(received.size(), 3u);
@@ -156,7 +156,7 @@ TEST_F(Layer, FirstPaintErasesWithTheClassBrushThenPaintsOnlyTheInvalidArea) {
 // A paint's separate drawing calls reach the display as separate areas, not as the box around
 // them; and the expose that showing the window brings is not answered with a second picture
 // once the first paint has shown the whole window, while a later expose is.
-TEST_F(Layer, PresentsEachChangedAreaOnceAndTheShowingExposeNotTwice) {
+TEST_F(LayerWindow, PresentsEachChangedAreaOnceAndTheShowingExposeNotTwice) {
     // The first paint erases the window and copies a whole picture over it: one area, once.
     std::vector<uint8_t> black(24 * 6, 0);
     imageToPaint = black.data();
@@ -200,7 +200,7 @@ TEST_F(Layer, PresentsEachChangedAreaOnceAndTheShowingExposeNotTwice) {
 // What a frame of many changed parts costs the layer, whatever their number: the window image is
 // looked up once, the bitmap copy's writes are fenced once, and the display's back end gets all
 // the parts in one call.
-TEST_F(Layer, OnePaintIsOneImageLookupOneFenceAndOneHandOver) {
+TEST_F(LayerWindow, OnePaintIsOneImageLookupOneFenceAndOneHandOver) {
     constexpr int kWidth = 1920, kHeight = 1080, kParts = 100;
     ASSERT_NE(Reopen("LayerTest", RecordingProc, kWidth, kHeight, brush), nullptr);
     ShowWindow(hwnd, SW_SHOWNORMAL);
@@ -230,7 +230,7 @@ TEST_F(Layer, OnePaintIsOneImageLookupOneFenceAndOneHandOver) {
     EXPECT_EQ(ImagePixel(954, 953), 0xFF0000u) << "beside it, the erase's red";
 }
 
-TEST_F(Layer, BitmapCopyKeepsOrientationAndChannels) {
+TEST_F(LayerWindow, BitmapCopyKeepsOrientationAndChannels) {
     // 3x2 bottom-up image, rows padded to 12 bytes. Bottom row: red, red, blue. Top row: blue,
     // green, red. On screen the top row comes first.
     const uint8_t image[24] = {
@@ -250,7 +250,7 @@ TEST_F(Layer, BitmapCopyKeepsOrientationAndChannels) {
     EXPECT_EQ(ImagePixel(3, 0), 0xFF0000u) << "nothing beyond the image's width";
 }
 
-TEST_F(Layer, WideImagesConvertExactlyInEveryColumn) {
+TEST_F(LayerWindow, WideImagesConvertExactlyInEveryColumn) {
     // 13 columns: four-pixel steps plus a remainder, and rows whose padding must not leak in.
     std::vector<uint8_t> image(40 * 2);
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 37 + 11);
@@ -270,7 +270,7 @@ TEST_F(Layer, WideImagesConvertExactlyInEveryColumn) {
 
 // The copy skips what it has already shown; whatever the order of images and sub-rectangles, the
 // window image must end up exactly as a plain copy would leave it.
-TEST_F(Layer, RepeatedCopiesOfChangingImagesAndSubRectanglesStayExact) {
+TEST_F(LayerWindow, RepeatedCopiesOfChangingImagesAndSubRectanglesStayExact) {
     // More than 128 groups of 16 pixels per row (the copy keeps its marks 64 groups to a word)
     // and a ragged end.
     constexpr int kW = 2069, kH = 7;
@@ -324,7 +324,7 @@ TEST_F(Layer, RepeatedCopiesOfChangingImagesAndSubRectanglesStayExact) {
     }
 }
 
-TEST_F(Layer, RefusesBitmapFormsOutsideTheSubset) {
+TEST_F(LayerWindow, RefusesBitmapFormsOutsideTheSubset) {
     ShowWindow(hwnd, SW_SHOWNORMAL);
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(hwnd, &paint);
@@ -342,7 +342,7 @@ TEST_F(Layer, RefusesBitmapFormsOutsideTheSubset) {
         << "a DC is only good between BeginPaint and EndPaint";
 }
 
-TEST_F(Layer, KeysBecomeVirtualKeyCodes) {
+TEST_F(LayerWindow, KeysBecomeVirtualKeyCodes) {
     const struct { SDL_Keycode key; Uint16 mod; UINT message; WPARAM code; } cases[] = {
         {SDLK_PAUSE, KMOD_NONE, WM_KEYDOWN, 19},   {SDLK_ESCAPE, KMOD_NONE, WM_KEYDOWN, 27},
         {SDLK_PAGEUP, KMOD_NONE, WM_KEYDOWN, 33},  {SDLK_PAGEDOWN, KMOD_NONE, WM_KEYDOWN, 34},
@@ -366,7 +366,7 @@ TEST_F(Layer, KeysBecomeVirtualKeyCodes) {
 // The pointer and the focus arrive as Win32 sends them: client coordinates packed as signed words,
 // the buttons held as MK_ flags, the X button's number in the high word; activation only when it
 // changes, and never lost before it was gained. Events of other windows and of touch are not ours.
-TEST_F(Layer, MouseAndFocusBecomeWin32Messages) {
+TEST_F(LayerWindow, MouseAndFocusBecomeWin32Messages) {
     const Uint32 ours = SDL_GetWindowID(WinapiSdlWindow(hwnd));
     auto push = [](const SDL_Event& event) { SDL_Event copy = event; SDL_PushEvent(&copy); };
     SDL_Event motion = {};
@@ -416,14 +416,14 @@ TEST_F(Layer, MouseAndFocusBecomeWin32Messages) {
 }
 
 // Each way of closing goes WM_CLOSE -> default handling -> WM_DESTROY -> quit.
-TEST_F(Layer, WindowManagerCloseEndsTheLoop) {
+TEST_F(LayerWindow, WindowManagerCloseEndsTheLoop) {
     PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
     EXPECT_EQ(RunLoop(), 3);
     EXPECT_EQ(WinapiSdlWindow(hwnd), nullptr);
     EXPECT_EQ(received.back().message, unsigned(WM_DESTROY));
 }
 
-TEST_F(Layer, AltF4EndsTheLoopAndOtherAltKeysDoNot) {
+TEST_F(LayerWindow, AltF4EndsTheLoopAndOtherAltKeysDoNot) {
     PushKey(SDLK_x, KMOD_LALT);
     PushKey(SDLK_F4, KMOD_RALT);
     EXPECT_EQ(RunLoop(), 3);
@@ -433,7 +433,7 @@ TEST_F(Layer, AltF4EndsTheLoopAndOtherAltKeysDoNot) {
                                            WM_DESTROY}));
 }
 
-TEST_F(Layer, TerminationSignalsCloseTheWindow) {
+TEST_F(LayerWindow, TerminationSignalsCloseTheWindow) {
     WinapiInstallSignalHandlers();
     for (int signal : {SIGTERM, SIGINT}) {
         received.clear();
@@ -447,7 +447,7 @@ TEST_F(Layer, TerminationSignalsCloseTheWindow) {
 
 // What one test leaves behind must not reach the next: after the reset the class can be
 // registered anew, and no quit message, timer or input is left over.
-TEST_F(Layer, ResetLeavesNothingForTheNextTest) {
+TEST_F(LayerWindow, ResetLeavesNothingForTheNextTest) {
     ASSERT_NE(SetTimer(hwnd, 768, 10, nullptr), 0u);
     PushKey(SDLK_PAUSE);
     PostQuitMessage(4);
@@ -462,7 +462,7 @@ TEST_F(Layer, ResetLeavesNothingForTheNextTest) {
     EXPECT_EQ(msg.message, unsigned(WM_PAINT)) << "input or a tick survived the reset";
 }
 
-TEST_F(Layer, OneWindowAtATimeAndCreationCanBeRefused) {
+TEST_F(LayerWindow, OneWindowAtATimeAndCreationCanBeRefused) {
     EXPECT_EQ(CreateWindowExA(0, "LayerTest", "", WS_POPUP, 0, 0, 4, 4, nullptr, nullptr, nullptr,
                               nullptr), nullptr);
     EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 4, 4, nullptr, nullptr,
