@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "winapi/bitmap_copy.h"
+#include "tests/support/pixels.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ struct Form {
 
 const Form kForms[] = {{"CopyRow", CopyRow}, {"CopyRowPortable", CopyRowPortable}};
 
-uint32_t Xrgb(const uint8_t* p, uint32_t alpha) {
-    return (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) | alpha;
-}
+uint32_t Xrgb(const uint8_t* p, uint32_t alpha) { return XrgbOf(p) | alpha; }
 
 // One image row starting `offset` pixels past a cache line, with guard words around it, and its
 // marks. The copy's groups start at the row's first cache line, `phase` pixels in.

@@ -7,6 +7,7 @@
 #include "render/render_frame.h"
 #include "tests/support/test_support.h"
 #include "tests/winapi_fixture.h"
+#include "tests/support/pixels.h"
 
 namespace {
 
@@ -98,8 +99,7 @@ TEST_F(Host, EveryPaintLeavesTheWindowShowingExactlyTheFrame) {
         DispatchMessageA(&msg);
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
-                const uint8_t* p = &run.pixels[static_cast<size_t>((kHeight - 1 - y) * frameBuffer.rowLength + 3 * x)];
-                const uint32_t expected = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                const uint32_t expected = ScreenXrgb(run.pixels.data(), frameBuffer.rowLength, kHeight, x, y);
                 ASSERT_EQ(ImagePixel(x, y), expected) << "frame " << frame << " pixel " << x << "," << y;
             }
         }
@@ -118,8 +118,7 @@ TEST_F(Host, ATickRepaintsTheWholeWindowWithOneFrameAndOneAdvance) {
     std::vector<uint8_t> frame1 = run.pixels;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-            const uint8_t* p = &frame1[static_cast<size_t>((kHeight - 1 - y) * frameBuffer.rowLength + 3 * x)];
-            const uint32_t expected = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            const uint32_t expected = ScreenXrgb(frame1.data(), frameBuffer.rowLength, kHeight, x, y);
             ASSERT_EQ(ImagePixel(x, y), expected) << x << "," << y;
         }
     }

@@ -28,6 +28,7 @@
 #include "geometry/hypercube.h"
 #include "render/render_frame.h"
 #include "tests/support/test_support.h"
+#include "tests/support/pixels.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +63,7 @@ struct ShellResult {
     int raw = -1;         // as waitpid gives it
     std::string errors;   // the script's stderr
     int Status() const { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
-    int Lines() const { return int(std::count(errors.begin(), errors.end(), '\n')); }
+    int Lines() const { return LineCount(errors); }
 };
 
 ShellResult RunShell(const fs::path& work, const std::string& script) {
@@ -261,7 +262,7 @@ TEST_F(PavoFrames, RefusesBadArgumentsWithOneLineAndStatus2) {
         const ToolResult result = RunTool(c.arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_NE(result.errors.find(c.mentions), std::string::npos) << result.errors;
-        EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+        EXPECT_EQ(LineCount(result.errors), 1) << result.errors;
         EXPECT_FALSE(fs::exists(dir));
         EXPECT_FALSE(fs::exists(dir.string() + ".gif"));
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/winapi_fixture.h"
+#include "tests/support/pixels.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ TEST_F(LayerWindow, OnePaintIsOneImageLookupOneFenceAndOneHandOver) {
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);  // the first paint: the erase, a red window
     const BITMAPINFO info = Header24(kWidth, kHeight);
-    const size_t stride = (size_t(kWidth) * 3 + 3) / 4 * 4;
+    const size_t stride = DibRowLength(kWidth);
     std::vector<uint8_t> frame(stride * kHeight, 0xFF);  // white
     InvalidateRect(hwnd, nullptr, FALSE);  // as each tick does
     const WinapiPresentLog before = WinapiPresented();
@@ -261,9 +262,7 @@ TEST_F(LayerWindow, WideImagesConvertExactlyInEveryColumn) {
     UpdateWindow(hwnd);
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 13; ++x) {
-            const uint8_t* p = &image[static_cast<size_t>((1 - y) * 40 + 3 * x)];
-            const uint32_t expected = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-            EXPECT_EQ(ImagePixel(x, y), expected) << x << "," << y;
+            EXPECT_EQ(ImagePixel(x, y), ScreenXrgb(image.data(), 40, 2, x, y)) << x << "," << y;
         }
     }
 }
@@ -274,7 +273,7 @@ TEST_F(LayerWindow, RepeatedCopiesOfChangingImagesAndSubRectanglesStayExact) {
     // More than 128 groups of 16 pixels per row (the copy keeps its marks 64 groups to a word)
     // and a ragged end.
     constexpr int kW = 2069, kH = 7;
-    constexpr int kRow = (kW * 3 + 3) / 4 * 4;
+    const size_t kRow = DibRowLength(kW);
     ASSERT_NE(Reopen("LayerTest", RecordingProc, kW, kH, brush), nullptr);
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
@@ -311,8 +310,7 @@ TEST_F(LayerWindow, RepeatedCopiesOfChangingImagesAndSubRectanglesStayExact) {
         EndPaint(hwnd, &paint);
         for (int y = r.top; y < r.bottom; ++y) {
             for (int x = r.left; x < r.right; ++x) {
-                const uint8_t* p = &image[size_t(kH - 1 - y) * kRow + 3 * size_t(x)];
-                expected[size_t(y) * kW + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                expected[size_t(y) * kW + x] = ScreenXrgb(image.data(), kRow, kH, x, y);
             }
         }
         for (int y = 0; y < kH; ++y) {

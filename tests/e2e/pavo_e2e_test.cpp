@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/e2e/program_fixture.h"
+#include "tests/support/pixels.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ TEST_P(PavoAtDepth, DrawsExactFramesOrRefusesInOneLine) {
     const std::string errors = ReadErrors(program);
     EXPECT_EQ(errors.rfind("pavo: cannot open the full-screen window: ", 0), 0u) << errors;
     EXPECT_NE(errors.find(c.failureNames), std::string::npos) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(LineCount(errors), 1) << errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PavoAtDepth,
@@ -515,7 +516,7 @@ TEST(PavoAtARefusingServer, SaysWhyInOneLine) {
                               {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XSCREENSAVER_WINDOW"});
         EXPECT_EQ(WaitForExit(program, 5s), 1);
         const std::string errors = ReadErrors(program);
-        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_EQ(LineCount(errors), 1) << errors;
         EXPECT_EQ(errors.rfind("pavo: ", 0), 0u) << errors;
         EXPECT_NE(errors.find("X display '" + display + "': "), std::string::npos) << errors;
         std::remove(program.errorsPath.c_str());

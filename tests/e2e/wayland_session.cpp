@@ -1,5 +1,6 @@
 // wayland_session.cpp - see wayland_session.h.
 #include "tests/e2e/wayland_session.h"
+#include "tests/support/pixels.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -123,7 +124,7 @@ std::vector<uint8_t> Screenshot(Compositor& compositor) {
     }
     const size_t start = static_cast<size_t>(headerLength) + 1;
     if (ppm.size() < start + size_t(width) * height * 3) return {};
-    const size_t rowLength = (size_t(width) * 3 + 3) / 4 * 4;
+    const size_t rowLength = DibRowLength(width);
     std::vector<uint8_t> shot(rowLength * size_t(height), 0);
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = reinterpret_cast<const uint8_t*>(ppm.data()) + start + size_t(y) * width * 3;
