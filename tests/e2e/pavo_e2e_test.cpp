@@ -58,18 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PavoOnScreen,
 
 TEST_F(PavoProgram, PauseFreezesPageDownSlowsPageUpStopsAtTheMinimum) {
     ASSERT_NO_FATAL_FAILURE(StartAt(1024, 768));
-    std::this_thread::sleep_for(200ms);
-    const double startRate = FrameRate(2500ms);
-    EXPECT_GT(startRate, 35.0);
-    EXPECT_LT(startRate, 60.0);
-
-    ExpectPauseFreezesAndResumes();
-
-    Keys(std::vector<std::string>(20, "Next"));  // 20 ms -> 40 ms between frames
-    std::this_thread::sleep_for(200ms);
-    const double slowRate = FrameRate(3s);
-    EXPECT_GT(slowRate, startRate * 0.35);
-    EXPECT_LT(slowRate, startRate * 0.65);
+    const auto [startRate, slowRate] = ExpectRatesFollowTheKeys(200ms, 2500ms, 35.0, 60.0, 0.35, 0.65);
 
     Keys(std::vector<std::string>(60, "Prior"));  // far past 0: stays at 0, raised to 10 ms
     std::this_thread::sleep_for(200ms);

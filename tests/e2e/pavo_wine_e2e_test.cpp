@@ -70,17 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PavoUnderWineOnScreen,
 
 TEST_F(PavoUnderWine, PauseFreezesAndResumesPageDownSlowsEscapeEnds) {
     ASSERT_NO_FATAL_FAILURE(StartAt(1024, 768));
-    std::this_thread::sleep_for(500ms);
-    const double startRate = FrameRate(3s);
-    EXPECT_GT(startRate, 30.0);
-    EXPECT_LT(startRate, 60.0);
-
-    ExpectPauseFreezesAndResumes();
-
-    Keys(std::vector<std::string>(20, "Next"));  // 20 ms -> 40 ms between frames
-    std::this_thread::sleep_for(300ms);
-    const double slowRate = FrameRate(3s);
-    EXPECT_LT(slowRate, startRate * 0.75);
+    // Wine's timers are coarser: a wider band for the slowed rate.
+    const auto [startRate, slowRate] = ExpectRatesFollowTheKeys(500ms, 3s, 30.0, 60.0, 0.0, 0.75);
     std::printf("frame rates under Wine: %.1f/s at start, %.1f/s after 20 Page Down\n", startRate,
                 slowRate);
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "geometry/hypercube.h"
@@ -153,6 +154,26 @@ protected:
         Keys({"Pause"});
         std::this_thread::sleep_for(300ms);
         EXPECT_FALSE(Screenshot(server) == paused) << "a second Pause did not resume";
+    }
+
+    // The keys and the frame rate: at start between `lowest` and `highest` frames a second
+    // (measured over `span` after `settle`), Pause holding it still, and twenty Page Down (20 ms
+    // to 40 ms between frames) bringing it to between `slowFrom` and `slowTo` times the start's.
+    // Returns the two rates.
+    std::pair<double, double> ExpectRatesFollowTheKeys(std::chrono::milliseconds settle, std::chrono::milliseconds span,
+                                                       double lowest, double highest, double slowFrom, double slowTo) {
+        using namespace std::chrono_literals;
+        std::this_thread::sleep_for(settle);
+        const double startRate = FrameRate(span);
+        EXPECT_GT(startRate, lowest);
+        EXPECT_LT(startRate, highest);
+        ExpectPauseFreezesAndResumes();
+        Keys(std::vector<std::string>(20, "Next"));
+        std::this_thread::sleep_for(settle);
+        const double slowRate = FrameRate(3s);
+        EXPECT_GT(slowRate, startRate * slowFrom);
+        EXPECT_LT(slowRate, startRate * slowTo);
+        return {startRate, slowRate};
     }
 
     // For fixtures of the Windows build: false (and the test skipped) without a Wine prefix.
