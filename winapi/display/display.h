@@ -6,7 +6,7 @@
 // or another program's X window drawn into. Its image is memory the surface writes pixels into;
 // Present hands changed rectangles of it to the screen, all of a paint in one call.
 //
-// Back ends (a table of operations each fills, display_backend.h): SDL's window surface (X11, and
+// Back ends (a table of operations each fills, backend.h): SDL's window surface (X11, and
 // SDL's dummy driver for tests), shared-memory buffers of our own on Wayland, and another program's
 // X window, watched on a connection of its own.
 //

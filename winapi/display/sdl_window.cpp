@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "winapi/display/backend.h"
@@ -199,7 +200,8 @@ void DisplayPresent(const DisplayRect* areas, int count) {
 
 DisplayCursor* DisplayCreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX,
                                    int hotY) {
-    DisplayCursor* cursor = new DisplayCursor;
+    DisplayCursor* cursor = new (std::nothrow) DisplayCursor;
+    if (cursor == nullptr) return nullptr;
     if (DisplayStart()) cursor->sdl = SDL_CreateCursor(data, mask, width, height, hotX, hotY);
     return cursor;  // where the driver has no cursors there is nothing to show, and no error
 }
