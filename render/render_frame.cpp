@@ -51,8 +51,21 @@ struct StrokeHistory {
     bool valid = false;
 };
 
+// The strokes the last frame erased or drew, from which ChangedParts works out the changed
+// tiles when it is first asked: a caller that never asks (the frame export) pays nothing for them.
+struct FrameStrokes {
+    Segment segment[6 * kEdgeCapacity];  // up to three erased and three drawn an edge
+    int count = 0;
+    int32_t width = 0;  // the buffer's
+    int32_t height = 0;
+    bool wholeBuffer = false;  // the frame began with a full clear
+    bool markDrawn = false;
+    bool partsReady = false;
+};
+
 StrokeHistory history;
 FrameArea changedArea;
+FrameStrokes frameStrokes;
 ChangedRectangles changedParts;
 
 // The box a segment's pixels lie in: its end points' box. (The far edge stays at INT32_MAX
@@ -132,7 +145,24 @@ DrawColor FigureColor() {
 
 FrameArea ChangedArea() { return changedArea; }
 
-const ChangedRectangles& ChangedParts() { return changedParts; }
+const ChangedRectangles& ChangedParts() {
+    FrameStrokes& strokes = frameStrokes;
+    if (strokes.partsReady) return changedParts;
+    strokes.partsReady = true;
+    if (strokes.wholeBuffer) {
+        changedParts.rect[0] = changedArea;
+        changedParts.count = changedArea.right > changedArea.left ? 1 : 0;
+        return changedParts;
+    }
+    ClearChangeTiles(strokes.width, strokes.height);
+    for (int i = 0; i < strokes.count; ++i) {
+        const Segment& s = strokes.segment[i];
+        MarkChangedStroke(s.from.x, s.from.y, s.to.x, s.to.y);
+    }
+    if (strokes.markDrawn) MarkChangedBox(MarkArea());
+    ReadChangeTiles(changedArea, changedParts);
+    return changedParts;
+}
 
 void RenderFrame() {
     drawColor = FigureColor();
@@ -163,11 +193,15 @@ void RenderFrame() {
     // end up black or are drawn again, except the mark's, so for an erased stroke the mark's test
     // looks one column further right; the changed area needs no widening, since such a pixel
     // ends as it was.
-    ClearChangeTiles(frameBuffer.width, frameBuffer.height);
+    FrameStrokes& strokes = frameStrokes;
+    strokes.count = 0;
+    strokes.width = frameBuffer.width;
+    strokes.height = frameBuffer.height;
+    strokes.partsReady = false;
     const auto note = [&](const Segment& s, int32_t markReach) {
         FrameArea box = BoxOf(s.from.x, s.from.y, s.to.x, s.to.y);
         Include(area, box);
-        MarkChangedStroke(s.from.x, s.from.y, s.to.x, s.to.y);
+        strokes.segment[strokes.count++] = s;
         if (box.right < INT32_MAX) box.right += markReach;
         markTouched = markTouched || Overlap(box, mark);
     };
@@ -202,16 +236,11 @@ void RenderFrame() {
             WalkLine(segment.x0, segment.y0, segment.x1, segment.y1, kMarkColor);
         }
         Include(area, mark);
-        MarkChangedBox(mark);
     }
+    strokes.wholeBuffer = startsCleared;
+    strokes.markDrawn = startsCleared || markTouched;
     drawColor = kMarkColor;  // as the mark's strokes leave it
     changedArea = ClipToBuffer(area);
-    if (startsCleared) {
-        changedParts.rect[0] = changedArea;
-        changedParts.count = changedArea.right > changedArea.left ? 1 : 0;
-    } else {
-        ReadChangeTiles(changedArea, changedParts);
-    }
 
     for (int e = 1; e <= hypercube.edgeCount; ++e) history.edges[e] = now[e];
     history.edgeCount = hypercube.edgeCount;

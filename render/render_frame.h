@@ -49,6 +49,8 @@ FrameArea ChangedArea();
 // The changed area in finer pieces: rectangles inside ChangedArea that do not overlap and
 // together hold every pixel the last RenderFrame changed (most of the box between the strokes
 // is left out). One rectangle, the whole buffer, after a frame that began with a full clear.
+// Worked out from the frame's strokes on the first call after RenderFrame, so that a caller that
+// never asks pays nothing for it.
 constexpr int32_t kMaxChangedRectangles = 1024;
 struct ChangedRectangles {
     FrameArea rect[kMaxChangedRectangles];
