@@ -35,7 +35,7 @@ bool WaylandOffersSeat() {
 
 void UseConnectionOf(SDL_Window* window) {
     SdlConnection& connection = display.connection;
-    connection = SdlConnection{};
+    connection = SdlConnection{};  // and a pump is due
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (window == nullptr || !SDL_GetWindowWMInfo(window, &info)) return;
@@ -71,6 +71,15 @@ void EndConnectionWait(bool readable) {
     } else {
         wl_display_cancel_read(wayland.display);
     }
+}
+
+void NotePumpDue() { display.connection.pumpDue = true; }
+
+bool TakePumpDue() {
+    SdlConnection& connection = display.connection;
+    const bool due = connection.pumpDue || connection.fd < 0;
+    connection.pumpDue = false;
+    return due;
 }
 
 void CheckWaylandConnection() {

@@ -24,5 +24,11 @@ void ForgetConnectionFd();
 bool BeginConnectionWait();
 // Ends that sleep: reads what arrived when `readable`, or gives up the turn to read.
 void EndConnectionWait(bool readable);
+// A request went out (its reply may bring events along) or a wait woke for a display: the next
+// pump must read. Pumping otherwise finds nothing and costs a read of each connection.
+void NotePumpDue();
+// Whether the next pump must read, and from then on not until NotePumpDue; always on a driver
+// without a descriptor to wait on.
+bool TakePumpDue();
 // Ends the process with one line when the connection has failed.
 void CheckWaylandConnection();

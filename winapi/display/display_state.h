@@ -70,6 +70,9 @@ struct SdlConnection {
     wl_display* display = nullptr;  // null: not on Wayland
     int fd = -1;  // X11's or Wayland's
     bool reading = false;  // a read is prepared: it must be ended before the next is
+    // Something may have come in since the last pump: a wait woke for a display, or a request
+    // went out whose reply may have brought events with it.
+    bool pumpDue = true;
 };
 
 // wayland_output.cpp: the first Wayland output, watched on a connection of the layer's own.

@@ -125,12 +125,16 @@ void TakeSdlEvent(const SDL_Event& sdl) {
 
 void DisplayPump() {
     if (!display.video.started) return;
-    PumpForeignWindow();
-    PumpOutputChanges();
-    SDL_PumpEvents();
-    CheckWaylandConnection();  // before SDL's quit request for a lost compositor looks like input
     WindowState& window = display.window;
-    if (window.sdl != nullptr && window.backEnd->pump != nullptr) window.backEnd->pump(window);
+    // The connections are read only when something can have come in; SDL's queue (where the
+    // layer's tests put events too) is taken every time, without pumping it again.
+    if (TakePumpDue()) {
+        PumpForeignWindow();
+        PumpOutputChanges();
+        SDL_PumpEvents();
+        CheckWaylandConnection();  // before SDL's quit request for a lost compositor looks like input
+        if (window.sdl != nullptr && window.backEnd->pump != nullptr) window.backEnd->pump(window);
+    }
     // Another client destroyed the window (xdotool windowclose, say). SDL puts back, at times,
     // the error handler it found when it started, which was Xlib's: the layer's goes in again
     // before SDL lets go of the window.
@@ -140,13 +144,16 @@ void DisplayPump() {
         PushDisplayEvent(Event(DisplayEventKind::kWindowGone));
     }
     SDL_Event event;
-    while (SDL_PollEvent(&event)) TakeSdlEvent(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeSdlEvent(event);
 }
 
 int DisplayBeginWait(pollfd* fds) {
     int count = 0;
     if (ConnectionFd() >= 0) {
-        if (!BeginConnectionWait()) return -1;  // events are in already
+        if (!BeginConnectionWait()) {  // events are in already
+            NotePumpDue();
+            return -1;
+        }
         fds[count++] = pollfd{ConnectionFd(), POLLIN, 0};
     }
     if (ForeignConnectionFd() >= 0) fds[count++] = pollfd{ForeignConnectionFd(), POLLIN, 0};
@@ -158,6 +165,7 @@ void DisplayEndWait(const pollfd* fds, int count) {
     short events = 0;
     for (int i = 0; i < count; ++i) {
         if (fds[i].fd == ConnectionFd()) events = fds[i].revents;
+        if (fds[i].revents != 0) NotePumpDue();
     }
     EndConnectionWait((events & (POLLIN | POLLHUP | POLLERR)) != 0);
     if ((events & (POLLHUP | POLLERR)) != 0) ForgetConnectionFd();

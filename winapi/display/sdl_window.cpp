@@ -146,6 +146,7 @@ void DisplayCloseWindow() {
 }
 
 void DisplayShowWindow() {
+    NotePumpDue();
     if (display.window.sdl != nullptr && !display.window.foreign) SDL_ShowWindow(display.window.sdl);
 }
 
@@ -157,6 +158,7 @@ bool DisplayWindowShown() {
 
 bool DisplayPointer(int& x, int& y) {
     if (!DisplayStart()) return false;
+    NotePumpDue();
     if (!DisplayOnWayland()) {
         SDL_GetGlobalMouseState(&x, &y);
         return true;
@@ -191,6 +193,7 @@ const DisplayImage& DisplayWindowImage() {
 void DisplayPresent(const DisplayRect* areas, int count) {
     WindowState& window = display.window;
     if (window.sdl == nullptr || count <= 0) return;
+    NotePumpDue();  // SDL waits for the server to take the image, reading what came before
     window.backEnd->present(window, areas, count < kMaxPresentAreas ? count : kMaxPresentAreas);
 }
 
@@ -213,6 +216,7 @@ void DisplayDestroyCursor(DisplayCursor* cursor) {
 }
 
 void DisplaySetCursor(DisplayCursor* cursor) {
+    NotePumpDue();
     if (cursor != nullptr && cursor->sdl != nullptr) SDL_SetCursor(cursor->sdl);
 }
 
