@@ -8,8 +8,10 @@
 #   - the time from starting the process to its window being on screen, and on X to the first
 #     picture in it
 #   - on X, the pictures actually shown a second (bench/live_probe, through the DAMAGE extension),
-#     and what each costs pavo and the server, as multiples of one memset of the frame buffer
-#     timed in the same run, so that figures compare across machines
+#     and what each costs pavo and the server: in microseconds, and as multiples of the time the
+#     literal steps take to compose one frame of the same size and of one memset of the frame
+#     buffer, both timed in the same run, so that figures compare across machines (on Wayland,
+#     where the probe cannot count pictures, per timer tick at 50 a second)
 #   - CPU used per second of wall time while animating and while paused (/proc/PID/schedstat,
 #     which counts nanoseconds), by pavo and by the display server serving it, and the wake-ups
 #     of each while paused (context switches): what a user pays is the two together
@@ -35,7 +37,9 @@ unset SDL_VIDEODRIVER
 PROBE=${LIVE_PROBE:-$(dirname "$PAVO")/bench/live_probe}
 [ -x "$PROBE" ] || PROBE=
 MEMSET_NS=
-[ -n "$PROBE" ] && MEMSET_NS=$("$PROBE" memset "$SIZE")
+LITERAL_NS=
+[ -n "$PROBE" ] && MEMSET_NS=$("$PROBE" memset "$SIZE") && LITERAL_NS=$("$PROBE" literal "$SIZE")
+[ -n "$LITERAL_NS" ] && echo "the literal steps: $((LITERAL_NS / 1000)) us a frame at $SIZE; a memset of the frame buffer: $((MEMSET_NS / 1000)) us"
 
 PAVO_PID=
 SERVER_PID=
@@ -131,12 +135,20 @@ measure() {  # CPU % of one core and wake-ups per second over SECONDS_EACH: pavo
   t1=$(now_ns)
   if [ -n "$probe" ]; then wait "$probe" || true; shown=$(cat "$RUNTIME_FILES/frames"); fi
   awk -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v t=$((t1 - t0)) -v s=$((s1 - s0)) -v y=$((y1 - y0)) \
-    -v server="$SERVER_NAME" -v shown="$shown" -v memset="${MEMSET_NS:-0}" -v seconds="$SECONDS_EACH" '
+    -v server="$SERVER_NAME" -v shown="$shown" -v memset="${MEMSET_NS:-0}" -v seconds="$SECONDS_EACH" \
+    -v literal="${LITERAL_NS:-0}" -v ticks="${1:-}" '
     BEGIN {
       printf "pavo %.3f %%, %s %.3f %%, together %.3f %% of one core; %.1f and %.1f wake-ups/s",
              100 * c / t, server, 100 * x / t, 100 * (c + x) / t, s / (t / 1e9), y / (t / 1e9)
+      # Frames: those shown, or on Wayland the ticks of the timer, 50 a second.
+      frames = shown > 0 ? shown : (ticks == "pictures" ? 50 * seconds : 0)
+      if (frames > 0 && literal > 0) {
+        printf "\n  per frame: pavo %.0f us (%.2f of the literal steps), %s %.0f us (%.2f), together %.2f",
+               c / frames / 1000, c / frames / literal, server, x / frames / 1000, x / frames / literal,
+               (c + x) / frames / literal
+      }
       if (shown > 0) {
-        printf "; %.1f pictures shown a second", shown / seconds
+        printf "\n  %.1f pictures shown a second", shown / seconds
         # What one shown picture costs both processes, against one memset of the frame buffer.
         if (memset > 0) printf "; per picture %.2f memsets (pavo %.2f, %s %.2f)",
                                (c + x) / shown / memset, c / shown / memset, server, x / shown / memset

@@ -5,6 +5,9 @@
 //                                       the milliseconds since START_NS (date +%s%N)
 //   live_probe frames SECONDS           counts the pictures pavo's window shows in SECONDS
 //   live_probe memset WxH               the median time of one memset of a WxH frame buffer
+//   live_probe literal WxH              the median time of one frame composed by its literal
+//                                       steps (the tests' reference model) at WxH: the unit the
+//                                       live program's cost per shown frame is given in
 //
 // A picture is a burst of damage to the window (X DAMAGE extension): the requests of one paint
 // reach the server within a millisecond or two, while paints come a timer tick apart. pavo's
@@ -22,6 +25,9 @@
 #include <cstring>
 #include <ctime>
 #include <vector>
+
+#include "geometry/hypercube.h"
+#include "tests/support/reference_model.h"
 
 namespace {
 
@@ -91,6 +97,26 @@ int64_t NextDamage(Display* display, int damageEvent, int64_t timeoutMs) {
     }
 }
 
+// Frames 101 to 131 of a run, each by the literal steps: past the first frames' small figure.
+int LiteralMedian(const char* size) {
+    int width = 0, height = 0;
+    if (std::sscanf(size, "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) return Fail("literal wants WxH");
+    InitHypercube(width);
+    ReferenceRun run = MakeReferenceRun(width, height);
+    for (int i = 0; i < 100; ++i) ReferenceAdvance(run);
+    std::vector<int64_t> times;
+    for (int i = 0; i < 31; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        ReferenceRender(run);
+        asm volatile("" : : "r"(run.canvas.pixels.data()) : "memory");
+        times.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+        ReferenceAdvance(run);
+    }
+    std::nth_element(times.begin(), times.begin() + 15, times.end());
+    std::printf("%lld\n", static_cast<long long>(times[15]));
+    return 0;
+}
+
 int MemsetMedian(const char* size) {
     int width = 0, height = 0;
     if (std::sscanf(size, "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) return Fail("memset wants WxH");
@@ -112,8 +138,9 @@ int MemsetMedian(const char* size) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "memset") == 0) return MemsetMedian(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "literal") == 0) return LiteralMedian(argv[2]);
     if (argc != 3 || (std::strcmp(argv[1], "first-picture") != 0 && std::strcmp(argv[1], "frames") != 0)) {
-        return Fail("usage: live_probe first-picture START_NS | frames SECONDS | memset WxH");
+        return Fail("usage: live_probe first-picture START_NS | frames SECONDS | memset WxH | literal WxH");
     }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return Fail("no X display");
