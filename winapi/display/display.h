@@ -11,7 +11,9 @@
 // X window, watched on a connection of its own.
 //
 // Error convention: calls that can fail return false (or null) and leave one line of why in
-// DisplayError(), with the Win32 error class it belongs to in DisplayErrorKind(); nothing is printed.
+// DisplayError(), with the Win32 error class it belongs to in DisplayErrorKindOf(); nothing is
+// printed (what a display library prints while connecting goes into that line, or, when the
+// connection then works, on to standard error as it would have).
 // A display lost while running is not an error to return: DisplayLost says so in one line and
 // ends the process with status 1, as a program with nothing left to show on must.
 #pragma once

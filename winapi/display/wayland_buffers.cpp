@@ -63,8 +63,6 @@ struct WaylandBuffers {
 
 namespace {
 
-using WaylandImage = WaylandBuffers;
-
 void Add(AreaList& list, const DisplayRect* areas, int count) {
     if (list.count + count > kMaxPresentAreas) {
         DisplayRect box;
@@ -80,7 +78,7 @@ void Add(AreaList& list, const DisplayRect* areas, int count) {
 }
 
 void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
-    WaylandImage* image = static_cast<WaylandImage*>(data);
+    WaylandBuffers* image = static_cast<WaylandBuffers*>(data);
     if (image->shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
         image->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     }
@@ -94,7 +92,7 @@ void OnRelease(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->held = f
 
 const wl_buffer_listener kBufferListener = {OnRelease};
 
-void Release(WaylandImage* image) {
+void Release(WaylandBuffers* image) {
     for (ShmBuffer& b : image->buffers) {
         if (b.buffer != nullptr) wl_buffer_destroy(b.buffer);
     }
@@ -107,7 +105,7 @@ void Release(WaylandImage* image) {
     delete image;
 }
 
-bool Fail(WaylandImage* image, const char* text) {
+bool Fail(WaylandBuffers* image, const char* text) {
     Release(image);
     return DisplayFail(DisplayErrorKind::kNotSupported, text);
 }
@@ -116,7 +114,7 @@ bool Fail(WaylandImage* image, const char* text) {
 // areas a buffer fell behind by and the new ones mostly overlap, since the figure moves little
 // from one frame to the next. Row by row, the spans of the areas that hold the row are sorted
 // and joined.
-void CopyIn(ShmBuffer& buffer, const WaylandImage& image, const AreaList& a, const AreaList& b) {
+void CopyIn(ShmBuffer& buffer, const WaylandBuffers& image, const AreaList& a, const AreaList& b) {
     static DisplayRect areas[2 * kMaxPresentAreas];
     int count = 0;
     const DisplayRect bounds = {0, 0, image.width, image.height};
@@ -151,7 +149,7 @@ void CopyIn(ShmBuffer& buffer, const WaylandImage& image, const AreaList& a, con
 
 // Shows the image's changed areas through a buffer the compositor does not hold; false when it
 // holds both.
-bool Show(WaylandImage& image, const AreaList& changed) {
+bool Show(WaylandBuffers& image, const AreaList& changed) {
     ShmBuffer* free = nullptr;
     for (ShmBuffer& b : image.buffers) {
         if (!b.held) free = &b;
@@ -196,7 +194,7 @@ bool Create(WindowState& window) {
     if (!SDL_GetWindowWMInfo(window.sdl, &info) || info.subsystem != SDL_SYSWM_WAYLAND) {
         return DisplayFail(DisplayErrorKind::kNotSupported, "the window is not a Wayland window");
     }
-    WaylandImage* image = new WaylandImage;
+    WaylandBuffers* image = new WaylandBuffers;
     // Rows start on cache lines, as a shared-memory image's do, so that the bitmap copy's groups
     // of pixels meet the changed parts' edges.
     image->imagePitch = (window.width * 4 + 63) / 64 * 64;
@@ -257,7 +255,7 @@ bool Create(WindowState& window) {
 // buffer until the new one is attached, instead of being unmapped (which would need a new
 // configure from the compositor before anything may be attached again).
 void Close(WindowState& window, bool replaced) {
-    WaylandImage* image = window.buffers;
+    WaylandBuffers* image = window.buffers;
     if (image == nullptr) return;
     // The surface is SDL's and outlives the buffers: it must not keep showing freed memory.
     // Destroying a buffer the compositor still holds is allowed while its memory is left as it
@@ -275,7 +273,7 @@ void Destroy(WindowState& window) { Close(window, false); }
 // The window's new size, or the same pixels at another scale (the output's scale changed): new
 // buffers, declared at the new scale, or the compositor would enlarge the picture.
 void Resize(WindowState& window) {
-    const WaylandImage* image = window.buffers;
+    const WaylandBuffers* image = window.buffers;
     if (image != nullptr && image->width == window.width && image->height == window.height &&
         image->scale == WindowScale(window.sdl)) {
         return;
@@ -285,7 +283,7 @@ void Resize(WindowState& window) {
 }
 
 bool Image(WindowState& window, DisplayImage& out) {
-    const WaylandImage* image = window.buffers;
+    const WaylandBuffers* image = window.buffers;
     if (image == nullptr) return false;
     out.pixels = image->image;
     out.width = window.width;
@@ -300,7 +298,7 @@ bool Image(WindowState& window, DisplayImage& out) {
 }
 
 void Present(WindowState& window, const DisplayRect* changed, int count) {
-    WaylandImage* image = window.buffers;
+    WaylandBuffers* image = window.buffers;
     if (image == nullptr) return;
     Add(image->waiting, changed, count);
     // Nothing may be attached before the compositor has configured the shown window.
@@ -311,7 +309,7 @@ void Present(WindowState& window, const DisplayRect* changed, int count) {
 
 // Takes the compositor's buffer releases, and shows what waited for one.
 void Pump(WindowState& window) {
-    WaylandImage* image = window.buffers;
+    WaylandBuffers* image = window.buffers;
     if (image == nullptr) return;
     wl_display_dispatch_queue_pending(image->display, image->queue);
     if (image->waiting.count > 0) Present(window, nullptr, 0);
