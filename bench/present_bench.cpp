@@ -13,6 +13,7 @@
 
 #include "bench/ratios.h"
 #include "geometry/hypercube.h"
+#include "host/host.h"
 #include "raster/raster.h"
 #include "render/render_frame.h"
 #include "tests/support/test_support.h"
@@ -44,12 +45,7 @@ PresentSetup& Setup() {
         RegisterClassA(&wc);
         s.hwnd = CreateWindowExA(0, "PresentBench", "", WS_POPUP, 0, 0, kWidth, kHeight, nullptr,
                                  nullptr, GetModuleHandleA(nullptr), nullptr);
-        s.info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        s.info.bmiHeader.biWidth = kWidth;
-        s.info.bmiHeader.biHeight = kHeight;
-        s.info.bmiHeader.biPlanes = 1;
-        s.info.bmiHeader.biBitCount = 24;
-        s.info.bmiHeader.biCompression = BI_RGB;
+        FillBitmapHeader(s.info, kWidth, kHeight);
         return s;
     }();
     return setup;

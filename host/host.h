@@ -40,6 +40,10 @@ struct HostState {
 
 extern HostState hostState;
 
+// The header of a bottom-up 24-bit BI_RGB bitmap of width x height pixels: the frame buffer as
+// StretchDIBits is told of it.
+void FillBitmapHeader(BITMAPINFO& info, int32_t width, int32_t height);
+
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The black windows that cover the screensaver's other monitors: input ends the screensaver.

@@ -130,18 +130,6 @@ std::string Failed(const std::string& what) {
     return reason.empty() ? what : what + ": " + reason;
 }
 
-void FillBitmapHeader(BITMAPINFO& info, int32_t width, int32_t height) {
-    info = BITMAPINFO{};
-    BITMAPINFOHEADER& header = info.bmiHeader;
-    header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = width;
-    header.biHeight = height;  // positive: the buffer is bottom-up
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    header.biSizeImage = static_cast<DWORD>(FrameByteCount(width, height));
-}
-
 // A black, topmost window over each monitor but the primary one, so that nothing of the desktop
 // shows while the screensaver runs and the figure is never cut by a seam between monitors.
 BOOL CALLBACK CoverMonitor(HMONITOR monitor, HDC, RECT*, LPARAM data) {

@@ -114,6 +114,18 @@ void OnPaint(HWND hwnd) {
 
 }  // namespace
 
+void FillBitmapHeader(BITMAPINFO& info, int32_t width, int32_t height) {
+    info = BITMAPINFO{};
+    BITMAPINFOHEADER& header = info.bmiHeader;
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = width;
+    header.biHeight = height;  // positive: the buffer is bottom-up
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(FrameByteCount(width, height));
+}
+
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (hostState.mode == RunMode::kScreensaver && EndsScreensaver(message, wParam)) {
         EndScreensaver();

@@ -19,11 +19,7 @@ protected:
     void SetUp() override {
         hostState = HostState{};
         hostState.invalidRect = RECT{0, 0, kWidth, kHeight};
-        hostState.bitmapInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        hostState.bitmapInfo.bmiHeader.biWidth = kWidth;
-        hostState.bitmapInfo.bmiHeader.biHeight = kHeight;
-        hostState.bitmapInfo.bmiHeader.biPlanes = 1;
-        hostState.bitmapInfo.bmiHeader.biBitCount = 24;
+        FillBitmapHeader(hostState.bitmapInfo, kWidth, kHeight);
         ASSERT_NE(Open("PavoClass", WindowProc, kWidth, kHeight), nullptr);
         ASSERT_NE(SetTimer(hwnd, kFrameTimer, kInitialIntervalMs, nullptr), 0u);
     }

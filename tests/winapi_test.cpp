@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/host.h"
 #include "tests/winapi_fixture.h"
 #include "tests/support/pixels.h"
 
@@ -43,13 +44,8 @@ LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 }
 
 BITMAPINFO Header24(int width, int height) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info;
+    FillBitmapHeader(info, width, height);  // as the host describes its frame buffer
     return info;
 }
 
