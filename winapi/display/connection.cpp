@@ -77,7 +77,9 @@ void NotePumpDue() { display.connection.pumpDue = true; }
 
 bool TakePumpDue() {
     SdlConnection& connection = display.connection;
-    const bool due = connection.pumpDue || connection.fd < 0;
+    // SDL's Wayland driver makes a held key's repeats itself, as it is pumped, with nothing on the
+    // connection to wake for: there it is pumped every time.
+    const bool due = connection.pumpDue || connection.fd < 0 || connection.display != nullptr;
     connection.pumpDue = false;
     return due;
 }

@@ -28,7 +28,7 @@ void EndConnectionWait(bool readable);
 // pump must read. Pumping otherwise finds nothing and costs a read of each connection.
 void NotePumpDue();
 // Whether the next pump must read, and from then on not until NotePumpDue; always on a driver
-// without a descriptor to wait on.
+// without a descriptor to wait on, and on Wayland.
 bool TakePumpDue();
 // Ends the process with one line when the connection has failed.
 void CheckWaylandConnection();
