@@ -34,11 +34,7 @@ class PavoOnScreen : public PavoProgram, public testing::WithParamInterface<Scre
 TEST_P(PavoOnScreen, CoversTheScreenShowsExactFramesAndHidesThePointer) {
     const ScreenCase size = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartAt(size.width, size.height));
-    const WindowGeometry geometry = GetGeometry(server, window);
-    EXPECT_EQ(geometry.x, 0);
-    EXPECT_EQ(geometry.y, 0);
-    EXPECT_EQ(geometry.width, size.width);
-    EXPECT_EQ(geometry.height, size.height);
+    ExpectWindowCoversTheScreen(size.width, size.height);
 
     std::this_thread::sleep_for(300ms);
     const int first = FrameNow();

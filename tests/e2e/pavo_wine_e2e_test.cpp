@@ -45,11 +45,7 @@ class PavoUnderWineOnScreen : public PavoUnderWine, public testing::WithParamInt
 TEST_P(PavoUnderWineOnScreen, CoversTheScreenAndShowsAFrameThatPavoFramesExeExports) {
     const ScreenCase size = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartAt(size.width, size.height));
-    const WindowGeometry geometry = GetGeometry(server, window);
-    EXPECT_EQ(geometry.x, 0);
-    EXPECT_EQ(geometry.y, 0);
-    EXPECT_EQ(geometry.width, size.width);
-    EXPECT_EQ(geometry.height, size.height);
+    ExpectWindowCoversTheScreen(size.width, size.height);
 
     std::this_thread::sleep_for(500ms);
     Keys({"Pause"});  // hold the picture still while it is compared

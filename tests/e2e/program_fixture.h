@@ -142,6 +142,15 @@ protected:
 
     int ExitStatusWithin(std::chrono::milliseconds timeout) { return WaitForExit(program, timeout); }
 
+    // The program's window lies exactly over the width x height screen.
+    void ExpectWindowCoversTheScreen(int width, int height) {
+        const WindowGeometry geometry = GetGeometry(server, window);
+        EXPECT_EQ(geometry.x, 0);
+        EXPECT_EQ(geometry.y, 0);
+        EXPECT_EQ(geometry.width, width);
+        EXPECT_EQ(geometry.height, height);
+    }
+
     // Pause holds the picture still (two screenshots a second apart are the same) and a second
     // Pause sets it moving again.
     void ExpectPauseFreezesAndResumes() {
