@@ -9,8 +9,6 @@
 // area is kept as one rectangle (its bounding box). A failed CreateWindowExA sets the last error,
 // with the display's reason in words (its format, no window image, no such window) for
 // FormatMessageA.
-#include "winapi/window.h"
-
 #include <cstdint>
 #include <cstring>
 
@@ -35,11 +33,13 @@ void ShowNow(WinapiWindow& window) {
     DisplayShowWindow();
 }
 
-}  // namespace
-
+// An HWND other than the layer's own window is another program's X window, its handle the
+// window's id: a WS_CHILD of it draws into that window itself, covering it whole.
 bool IsForeignWindow(HWND hwnd) { return hwnd != nullptr && hwnd != &layer.window; }
 
 unsigned long ForeignWindowId(HWND hwnd) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hwnd)); }
+
+}  // namespace
 
 ATOM RegisterClassA(const WNDCLASSA* wndClass) {
     if (wndClass == nullptr || wndClass->lpfnWndProc == nullptr || wndClass->lpszClassName == nullptr ||
