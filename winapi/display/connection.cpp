@@ -52,24 +52,24 @@ int ConnectionFd() { return display.connection.fd; }
 void ForgetConnectionFd() { display.connection.fd = -1; }
 
 bool BeginConnectionWait() {
-    SdlConnection& wayland = display.connection;
-    if (wayland.display == nullptr || wayland.reading) return true;
-    if (wl_display_prepare_read(wayland.display) != 0) return false;  // SDL's next pump dispatches them
-    wayland.reading = true;
+    SdlConnection& connection = display.connection;
+    if (connection.display == nullptr || connection.reading) return true;
+    if (wl_display_prepare_read(connection.display) != 0) return false;  // SDL's next pump dispatches them
+    connection.reading = true;
     // Requests still buffered would never reach the compositor while we sleep. A full socket
     // (EAGAIN) sends the rest later; a failed one shows in the connection's error.
-    wl_display_flush(wayland.display);
+    wl_display_flush(connection.display);
     return true;
 }
 
 void EndConnectionWait(bool readable) {
-    SdlConnection& wayland = display.connection;
-    if (!wayland.reading) return;
-    wayland.reading = false;
+    SdlConnection& connection = display.connection;
+    if (!connection.reading) return;
+    connection.reading = false;
     if (readable) {
-        wl_display_read_events(wayland.display);
+        wl_display_read_events(connection.display);
     } else {
-        wl_display_cancel_read(wayland.display);
+        wl_display_cancel_read(connection.display);
     }
 }
 
