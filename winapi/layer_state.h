@@ -70,8 +70,7 @@ struct WinapiWindow {
     // when that group is known to be black. Lets the bitmap copy pass over what is black in the
     // image and in the source alike.
     std::vector<uint64_t> groupMayBeLit;
-    const void* marksImage = nullptr;  // the window image the marks describe
-    int marksPitch = 0;
+    uint64_t marksSerial = 0;  // the window image the marks describe (its serial)
 };
 
 // window.cpp: registered classes.

@@ -25,10 +25,9 @@ namespace {
 void ReadyGroupMarks(const DisplayImage& image) {
     WinapiWindow& window = layer.window;
     const size_t count = static_cast<size_t>(GroupMarkWords(window.width) * window.height);
-    if (window.groupMayBeLit.size() != count || window.marksImage != image.pixels || window.marksPitch != image.pitch) {
+    if (window.groupMayBeLit.size() != count || window.marksSerial != image.serial) {
         window.groupMayBeLit.assign(count, ~uint64_t(0));
-        window.marksImage = image.pixels;
-        window.marksPitch = image.pitch;
+        window.marksSerial = image.serial;
     }
 }
 

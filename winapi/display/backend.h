@@ -20,6 +20,9 @@ struct DisplayBackEnd {
     void (*pump)(WindowState& window);
 };
 
+// The serial for a new window image (see DisplayImage).
+uint64_t NextImageSerial();
+
 // SDL's window surface: the layer's own X11 window, and SDL's dummy driver.
 extern const DisplayBackEnd kSdlSurfaceBackEnd;
 // Another program's X window, drawn through SDL's surface and watched for its end and size.

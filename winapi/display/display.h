@@ -43,6 +43,10 @@ struct DisplayImage {
     uint32_t greenMask = 0;
     uint32_t blueMask = 0;
     uint32_t alphaMask = 0;
+    // Lookups with the same serial find one image: what was written into it is still there,
+    // even where `pixels` has moved (a back end may show through several buffers, each brought
+    // up to date as it is handed out). A new serial: a new image, black or unknown.
+    uint64_t serial = 0;
 };
 
 // Keys are reported in Windows' virtual-key numbering (letters and digits as their upper-case

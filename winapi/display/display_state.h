@@ -60,8 +60,8 @@ struct WindowState {
     bool destroyedReported = false;
     DisplayImage image;  // as the last lookup found it
     int imageLookups = 0;
-    // The layer's own image where SDL's window surface cannot be it: on Wayland
-    // (wayland_buffers.cpp). Large (its area lists), so on the heap while the window lives.
+    // On Wayland, where SDL has no window surface, the shared-memory buffers that are the image
+    // (wayland_buffers.cpp). Large (their area lists), so on the heap while the window lives.
     WaylandBuffers* buffers = nullptr;
 };
 
@@ -103,6 +103,7 @@ struct DisplayCursor {
 };
 
 struct DisplayState {
+    uint64_t imageSerials = 0;  // the last serial given to a window image: never reused
     ErrorState error;
     VideoState video;
     ScreenState screen;

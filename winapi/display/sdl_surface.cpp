@@ -67,6 +67,11 @@ bool SurfaceImage(WindowState& window, DisplayImage& image) {
     SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
     if (surface == nullptr) return false;
     const SDL_PixelFormat* format = surface->format;
+    // SDL makes a new surface for a new size; `image` holds what the last lookup found.
+    if (image.serial == 0 || image.pixels != surface->pixels || image.pitch != surface->pitch ||
+        image.width != surface->w || image.height != surface->h) {
+        image.serial = NextImageSerial();
+    }
     image.pixels = static_cast<uint8_t*>(surface->pixels);
     image.width = surface->w;
     image.height = surface->h;

@@ -181,6 +181,8 @@ bool DisplayPointer(int& x, int& y) {
 // The image and its presents
 // =============================================================================================
 
+uint64_t NextImageSerial() { return ++display.imageSerials; }
+
 const DisplayImage& DisplayWindowImage() {
     WindowState& window = display.window;
     ++window.imageLookups;

@@ -1,25 +1,25 @@
-// wayland_buffers.cpp - the Wayland back end: the window image is memory of the layer's own,
-// shown through shared-memory buffers attached to SDL's surface with only what changed marked as
-// damage.
+// wayland_buffers.cpp - the Wayland back end: the window image is one of a few buffers in shared
+// memory, attached to SDL's surface with only what changed marked as damage.
 //
 // SDL 2's Wayland driver has no window surface of its own; it would draw one through OpenGL,
-// the whole window every frame, sized in the compositor's points. Here the image is memory of
-// the layer's at the window's size in device pixels, and each present copies the changed areas
-// into one of two buffers in shared memory, declared at the output's scale so the compositor
-// shows it one to one. Two buffers, because the compositor may read the one it was given until
-// it releases it: each buffer remembers the area it has fallen behind the image by, and is
-// brought up to date before it is shown. When both are held, the change waits for a release
-// (the back end's pump).
+// the whole window every frame, sized in the compositor's points. Here the image is a buffer of
+// the window's size in device pixels, declared at the output's scale so that the compositor shows
+// it one to one. The compositor may read a buffer it was given until it releases it, so a paint
+// draws into one it does not hold: each buffer remembers the areas drawn since it was last the
+// image, and is brought up to date from the newest one before it becomes the image again. With
+// two buffers that is the last frame's areas; a third is taken only while the compositor holds
+// both. To the caller it is one image (one serial), whose memory moves.
 //
 // The record is large (the area lists), so it lives on the heap while the window does.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "winapi/display/backend.h"
@@ -33,18 +33,19 @@ struct AreaList {
     int count = 0;
 };
 
+constexpr int kBufferCount = 3;
+
 struct ShmBuffer {
     wl_buffer* buffer = nullptr;
     uint8_t* pixels = nullptr;
     bool held = false;  // given to the compositor and not yet released
-    AreaList behind;    // what of the image this buffer does not have yet
+    uint64_t drawnAt = 0;  // the paint it was last the image for; 0: never
+    AreaList behind;    // drawn into the image since then, in other buffers
 };
 
 }  // namespace
 
 struct WaylandBuffers {
-    uint8_t* image = nullptr;  // the window image, memory of the layer's
-    int imagePitch = 0;
     wl_display* display = nullptr;
     wl_surface* surface = nullptr;
     wl_event_queue* queue = nullptr;  // the layer's own: SDL dispatches the default one
@@ -53,12 +54,17 @@ struct WaylandBuffers {
     wl_shm_pool* pool = nullptr;
     uint8_t* memory = nullptr;
     size_t size = 0;
-    int width = 0;
+    int width = 0;  // each buffer's memory: the window's size in device pixels
     int height = 0;
+    int shownWidth = 0;  // what the compositor is told: whole points of it
+    int shownHeight = 0;
     int stride = 0;
     int scale = 1;
-    ShmBuffer buffers[2];
-    AreaList waiting;  // changed while both buffers were held
+    uint64_t serial = 0;
+    ShmBuffer buffers[kBufferCount];
+    int current = 0;  // the buffer that is the image
+    uint64_t paints = 0;
+    AreaList unshown;  // drawn while the window could not be shown yet: its damage
 };
 
 namespace {
@@ -101,7 +107,6 @@ void Release(WaylandBuffers* image) {
     if (image->shm != nullptr) wl_shm_destroy(image->shm);
     if (image->registry != nullptr) wl_registry_destroy(image->registry);
     if (image->queue != nullptr) wl_event_queue_destroy(image->queue);
-    std::free(image->image);
     delete image;
 }
 
@@ -110,22 +115,19 @@ bool Fail(WaylandBuffers* image, const char* text) {
     return DisplayFail(DisplayErrorKind::kNotSupported, text);
 }
 
-// Copies the union of two lists of the image's areas into the buffer, each pixel once: the
-// areas a buffer fell behind by and the new ones mostly overlap, since the figure moves little
-// from one frame to the next. Row by row, the spans of the areas that hold the row are sorted
-// and joined.
-void CopyIn(ShmBuffer& buffer, const WaylandBuffers& image, const AreaList& a, const AreaList& b) {
-    static DisplayRect areas[2 * kMaxPresentAreas];
+// Brings a buffer up to date from the image's, each pixel of its areas once: the areas of
+// consecutive frames mostly overlap, since the figure moves little from one to the next. Row by
+// row, the spans of the areas that hold the row are sorted and joined.
+void CatchUp(const WaylandBuffers& image, const ShmBuffer& from, ShmBuffer& to) {
+    static DisplayRect areas[kMaxPresentAreas];
     int count = 0;
     const DisplayRect bounds = {0, 0, image.width, image.height};
-    for (const AreaList* list : {&a, &b}) {
-        for (int i = 0; i < list->count; ++i) {
-            DisplayRect r = list->area[i];
-            if (ClipRect(r, bounds)) areas[count++] = r;
-        }
+    for (int i = 0; i < to.behind.count; ++i) {
+        DisplayRect r = to.behind.area[i];
+        if (ClipRect(r, bounds)) areas[count++] = r;
     }
     std::sort(areas, areas + count, [](const DisplayRect& p, const DisplayRect& q) { return p.top < q.top; });
-    static int active[2 * kMaxPresentAreas];  // indices of the areas that hold the row
+    static int active[kMaxPresentAreas];  // indices of the areas that hold the row
     int activeCount = 0, next = 0;
     for (int y = count > 0 ? areas[0].top : 0; y < bounds.bottom && (next < count || activeCount > 0); ++y) {
         int kept = 0;
@@ -135,8 +137,8 @@ void CopyIn(ShmBuffer& buffer, const WaylandBuffers& image, const AreaList& a, c
         activeCount = kept;
         while (next < count && areas[next].top <= y) active[activeCount++] = next++;
         std::sort(active, active + activeCount, [](int p, int q) { return areas[p].left < areas[q].left; });
-        const uint8_t* source = image.image + int64_t(y) * image.imagePitch;
-        uint8_t* target = buffer.pixels + int64_t(y) * image.stride;
+        const uint8_t* source = from.pixels + int64_t(y) * image.stride;
+        uint8_t* target = to.pixels + int64_t(y) * image.stride;
         for (int i = 0; i < activeCount;) {
             int left = areas[active[i]].left, right = areas[active[i]].right;
             for (++i; i < activeCount && areas[active[i]].left <= right; ++i) {
@@ -147,21 +149,49 @@ void CopyIn(ShmBuffer& buffer, const WaylandBuffers& image, const AreaList& a, c
     }
 }
 
-// Shows the image's changed areas through a buffer the compositor does not hold; false when it
-// holds both.
-bool Show(WaylandBuffers& image, const AreaList& changed) {
-    ShmBuffer* free = nullptr;
-    for (ShmBuffer& b : image.buffers) {
-        if (!b.held) free = &b;
+// The free buffer that fell behind the least, or -1 when the compositor holds them all.
+int FreeBuffer(const WaylandBuffers& image) {
+    int best = -1;
+    for (int i = 0; i < kBufferCount; ++i) {
+        const ShmBuffer& b = image.buffers[i];
+        if (!b.held && (best < 0 || b.drawnAt > image.buffers[best].drawnAt)) best = i;
     }
-    if (free == nullptr) return false;
-    CopyIn(*free, image, free->behind, changed);
-    free->behind.count = 0;
-    for (ShmBuffer& b : image.buffers) {
-        if (&b != free) Add(b.behind, changed.area, changed.count);
+    return best;
+}
+
+int64_t NowMs() {
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Reads the compositor's releases, for up to `ms`, until one of the buffers is free.
+void WaitForRelease(WaylandBuffers& image, int ms) {
+    const int64_t until = NowMs() + ms;
+    wl_display_dispatch_queue_pending(image.display, image.queue);
+    while (FreeBuffer(image) < 0) {
+        const int64_t left = until - NowMs();
+        if (left <= 0) return;
+        if (wl_display_prepare_read_queue(image.display, image.queue) != 0) {
+            wl_display_dispatch_queue_pending(image.display, image.queue);
+            continue;
+        }
+        wl_display_flush(image.display);
+        pollfd fd = {wl_display_get_fd(image.display), POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left)) > 0) {
+            wl_display_read_events(image.display);
+        } else {
+            wl_display_cancel_read(image.display);
+        }
+        wl_display_dispatch_queue_pending(image.display, image.queue);
     }
+}
+
+// Attaches the image's buffer with the areas as damage.
+void Show(WaylandBuffers& image, const AreaList& changed) {
+    ShmBuffer& shown = image.buffers[image.current];
     wl_surface_set_buffer_scale(image.surface, image.scale);
-    wl_surface_attach(image.surface, free->buffer, 0, 0);
+    wl_surface_attach(image.surface, shown.buffer, 0, 0);
     const bool inBufferPixels =
         wl_proxy_get_version(reinterpret_cast<wl_proxy*>(image.surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
     for (int i = 0; i < changed.count; ++i) {
@@ -175,9 +205,8 @@ bool Show(WaylandBuffers& image, const AreaList& changed) {
         }
     }
     wl_surface_commit(image.surface);
-    free->held = true;
+    shown.held = true;
     wl_display_flush(image.display);
-    return true;
 }
 
 // One buffer pixel to one device pixel: the window's size in pixels over its size in points.
@@ -195,23 +224,19 @@ bool Create(WindowState& window) {
         return DisplayFail(DisplayErrorKind::kNotSupported, "the window is not a Wayland window");
     }
     WaylandBuffers* image = new WaylandBuffers;
-    // Rows start on cache lines, as a shared-memory image's do, so that the bitmap copy's groups
-    // of pixels meet the changed parts' edges.
-    image->imagePitch = (window.width * 4 + 63) / 64 * 64;
-    image->image = static_cast<uint8_t*>(std::aligned_alloc(64, size_t(image->imagePitch) * size_t(window.height)));
-    if (image->image == nullptr) {
-        Release(image);
-        return DisplayFailNoImageMemory(window.width, window.height);
-    }
-    std::memset(image->image, 0, size_t(image->imagePitch) * size_t(window.height));
     image->display = info.info.wl.display;
     image->surface = info.info.wl.surface;
     image->scale = WindowScale(window.sdl);
-    // The compositor refuses a buffer whose size is not a whole number of points.
-    image->width = window.width / image->scale * image->scale;
-    image->height = window.height / image->scale * image->scale;
-    image->stride = image->width * 4;
-    if (image->width <= 0 || image->height <= 0) return Fail(image, "the window has no pixels");
+    image->width = window.width;
+    image->height = window.height;
+    // The compositor refuses a buffer whose size is not a whole number of points; the columns
+    // and rows past them are the image's but not shown.
+    image->shownWidth = window.width / image->scale * image->scale;
+    image->shownHeight = window.height / image->scale * image->scale;
+    // Rows start on cache lines, so that the bitmap copy's groups of pixels meet the changed
+    // parts' edges.
+    image->stride = (window.width * 4 + 63) / 64 * 64;
+    if (image->shownWidth <= 0 || image->shownHeight <= 0) return Fail(image, "the window has no pixels");
 
     image->queue = wl_display_create_queue(image->display);
     wl_display* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(image->display));
@@ -223,10 +248,12 @@ bool Create(WindowState& window) {
         return Fail(image, "the compositor offers no shared-memory buffers");
     }
 
-    image->size = static_cast<size_t>(image->stride) * image->height * 2;
+    // New memory is zero, black, as a new image is; a buffer never used costs no memory.
+    const size_t bufferBytes = static_cast<size_t>(image->stride) * static_cast<size_t>(image->height);
+    image->size = bufferBytes * kBufferCount;
     const int fd = memfd_create("pavo-window-image", MFD_CLOEXEC);
     void* memory = MAP_FAILED;
-    if (fd >= 0 && ftruncate(fd, static_cast<off_t>(image->size)) == 0) {
+    if (fd >= 0 && image->size <= size_t(INT32_MAX) && ftruncate(fd, static_cast<off_t>(image->size)) == 0) {
         memory = mmap(nullptr, image->size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     }
     if (memory == MAP_FAILED) {
@@ -238,15 +265,15 @@ bool Create(WindowState& window) {
     image->memory = static_cast<uint8_t*>(memory);
     image->pool = wl_shm_create_pool(image->shm, fd, static_cast<int32_t>(image->size));
     close(fd);  // the pool keeps the memory
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kBufferCount; ++i) {
         ShmBuffer& b = image->buffers[i];
-        const int32_t offset = i * image->stride * image->height;
-        b.buffer = wl_shm_pool_create_buffer(image->pool, offset, image->width, image->height, image->stride,
-                                             WL_SHM_FORMAT_XRGB8888);
+        const int32_t offset = static_cast<int32_t>(bufferBytes * size_t(i));
+        b.buffer = wl_shm_pool_create_buffer(image->pool, offset, image->shownWidth, image->shownHeight,
+                                             image->stride, WL_SHM_FORMAT_XRGB8888);
         b.pixels = image->memory + offset;
-        b.behind.count = 0;  // the image starts black, and so does new memory
         wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
     }
+    image->serial = NextImageSerial();
     window.buffers = image;
     return true;
 }
@@ -282,37 +309,56 @@ void Resize(WindowState& window) {
     if (!Create(window)) DisplayLost("the window image");
 }
 
+// The image is the buffer last drawn into while the compositor does not hold it; once it does,
+// a free one brought up to date takes its place. Should the compositor hold all of them for
+// long, drawing goes on in the image's own buffer rather than stop.
 bool Image(WindowState& window, DisplayImage& out) {
-    const WaylandBuffers* image = window.buffers;
+    WaylandBuffers* image = window.buffers;
     if (image == nullptr) return false;
-    out.pixels = image->image;
-    out.width = window.width;
-    out.height = window.height;
-    out.pitch = image->imagePitch;
+    wl_display_dispatch_queue_pending(image->display, image->queue);
+    if (image->buffers[image->current].held) {
+        constexpr int kLongestReleaseWaitMs = 100;
+        if (FreeBuffer(*image) < 0) WaitForRelease(*image, kLongestReleaseWaitMs);
+        const int next = FreeBuffer(*image);
+        if (next >= 0) {
+            CatchUp(*image, image->buffers[image->current], image->buffers[next]);
+            image->buffers[next].behind.count = 0;
+            image->current = next;
+        }
+    }
+    image->buffers[image->current].drawnAt = ++image->paints;
+    out.pixels = image->buffers[image->current].pixels;
+    out.width = image->width;
+    out.height = image->height;
+    out.pitch = image->stride;
     out.bytesPerPixel = 4;
     out.redMask = 0xFF0000u;
     out.greenMask = 0xFF00u;
     out.blueMask = 0xFFu;
     out.alphaMask = 0;
+    out.serial = image->serial;
     return true;
 }
 
 void Present(WindowState& window, const DisplayRect* changed, int count) {
     WaylandBuffers* image = window.buffers;
     if (image == nullptr) return;
-    Add(image->waiting, changed, count);
+    for (int i = 0; i < kBufferCount; ++i) {
+        if (i != image->current) Add(image->buffers[i].behind, changed, count);
+    }
+    Add(image->unshown, changed, count);
     // Nothing may be attached before the compositor has configured the shown window.
-    if (image->waiting.count == 0 || (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_SHOWN) == 0) return;
-    wl_display_dispatch_queue_pending(image->display, image->queue);
-    if (Show(*image, image->waiting)) image->waiting.count = 0;
+    if (image->unshown.count == 0 || (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_SHOWN) == 0) return;
+    Show(*image, image->unshown);
+    image->unshown.count = 0;
 }
 
-// Takes the compositor's buffer releases, and shows what waited for one.
+// Takes the compositor's buffer releases, and shows what was drawn before the window could be.
 void Pump(WindowState& window) {
     WaylandBuffers* image = window.buffers;
     if (image == nullptr) return;
     wl_display_dispatch_queue_pending(image->display, image->queue);
-    if (image->waiting.count > 0) Present(window, nullptr, 0);
+    if (image->unshown.count > 0) Present(window, nullptr, 0);
 }
 
 }  // namespace
