@@ -155,20 +155,25 @@ CopySpan CopyRowWith(uint32_t* image, uint64_t* marks, const uint8_t* source, in
 
 }  // namespace
 
-CopySpan CopyRowPortable(uint32_t* imageRow, uint64_t* marks, const uint8_t* sourceRow, int width,
+// Where the linker happened to place the copy moved its cost by a third (where its loops fall
+// against the processor's fetch blocks), from one build to the next with the copy unchanged. So
+// each copy starts on a 64-byte line, and its loops sit the same in every build.
+#define PAVO_COPY_ENTRY __attribute__((aligned(64)))
+
+PAVO_COPY_ENTRY CopySpan CopyRowPortable(uint32_t* imageRow, uint64_t* marks, const uint8_t* sourceRow, int width,
                          int left, int right, uint32_t alpha, ptrdiff_t ahead) {
     return CopyRowWith<PortableGroups>(imageRow, marks, sourceRow, width, left, right, alpha, ahead);
 }
 
 #if defined(__SSE2__)
-CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, const uint8_t* sourceRow, int width, int left,
+PAVO_COPY_ENTRY CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, const uint8_t* sourceRow, int width, int left,
                  int right, uint32_t alpha, ptrdiff_t ahead) {
     return CopyRowWith<Sse2Groups>(imageRow, marks, sourceRow, width, left, right, alpha, ahead);
 }
 
 void FinishRowCopies() { _mm_sfence(); }
 #else
-CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, const uint8_t* sourceRow, int width, int left,
+PAVO_COPY_ENTRY CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, const uint8_t* sourceRow, int width, int left,
                  int right, uint32_t alpha, ptrdiff_t ahead) {
     return CopyRowPortable(imageRow, marks, sourceRow, width, left, right, alpha, ahead);
 }
