@@ -160,20 +160,23 @@ CopySpan CopyRowWith(uint32_t* image, uint64_t* marks, const uint8_t* source, in
 // each copy starts on a 64-byte line, and its loops sit the same in every build.
 #define PAVO_COPY_ENTRY __attribute__((aligned(64)))
 
-PAVO_COPY_ENTRY CopySpan CopyRowPortable(uint32_t* imageRow, uint64_t* marks, const uint8_t* sourceRow, int width,
+PAVO_COPY_ENTRY
+CopySpan CopyRowPortable(uint32_t* imageRow, uint64_t* marks, const uint8_t* sourceRow, int width,
                          int left, int right, uint32_t alpha, ptrdiff_t ahead) {
     return CopyRowWith<PortableGroups>(imageRow, marks, sourceRow, width, left, right, alpha, ahead);
 }
 
 #if defined(__SSE2__)
-PAVO_COPY_ENTRY CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, const uint8_t* sourceRow, int width, int left,
+PAVO_COPY_ENTRY
+CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, const uint8_t* sourceRow, int width, int left,
                  int right, uint32_t alpha, ptrdiff_t ahead) {
     return CopyRowWith<Sse2Groups>(imageRow, marks, sourceRow, width, left, right, alpha, ahead);
 }
 
 void FinishRowCopies() { _mm_sfence(); }
 #else
-PAVO_COPY_ENTRY CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, const uint8_t* sourceRow, int width, int left,
+PAVO_COPY_ENTRY
+CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, const uint8_t* sourceRow, int width, int left,
                  int right, uint32_t alpha, ptrdiff_t ahead) {
     return CopyRowPortable(imageRow, marks, sourceRow, width, left, right, alpha, ahead);
 }

@@ -38,9 +38,9 @@ constexpr int kBufferCount = 3;
 struct ShmBuffer {
     wl_buffer* buffer = nullptr;
     uint8_t* pixels = nullptr;
-    bool held = false;  // given to the compositor and not yet released
+    bool held = false;     // given to the compositor and not yet released
     uint64_t drawnAt = 0;  // the paint it was last the image for; 0: never
-    AreaList behind;    // drawn into the image since then, in other buffers
+    AreaList behind;       // drawn into the image since then, in other buffers
 };
 
 }  // namespace
