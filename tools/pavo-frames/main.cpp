@@ -11,9 +11,6 @@
 // storing frames). Exit status 0 on success; 2, with one line on stderr naming the problem, for
 // bad arguments or anything that cannot be done; the usual status of SIGINT, SIGTERM or SIGHUP
 // when one ends it, with no half-written file left behind (see output_file.h).
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -288,14 +285,6 @@ void CleanUp(Export& run) {
     run.createdFolders.clear();
 }
 
-#ifdef _WIN32
-int CreateNew(const std::string& name) { return _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE); }
-void CloseFd(int fd) { _close(fd); }
-#else
-int CreateNew(const std::string& name) { return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600); }
-void CloseFd(int fd) { close(fd); }
-#endif
-
 // Creates the folder if needed and proves a file can be made in it, before any work is done.
 bool PrepareOutDir(const std::string& dir, Export& run, std::string& error) {
     namespace fs = std::filesystem;
@@ -314,22 +303,7 @@ bool PrepareOutDir(const std::string& dir, Export& run, std::string& error) {
         error = "cannot create folder '" + dir + "'" + (code ? ": " + code.message() : "");
         return false;
     }
-    // The probe's name is new each time and made only if free, so no file of the user's is
-    // touched.
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string probe =
-            (fs::path(dir) / (".pavo-frames-probe-" + std::to_string(stamp) + "-" + std::to_string(attempt))).string();
-        const int fd = CreateNew(probe);
-        if (fd >= 0) {
-            CloseFd(fd);
-            std::remove(probe.c_str());
-            return true;
-        }
-        if (errno != EEXIST) break;
-    }
-    error = "cannot write in folder '" + dir + "': " + std::strerror(errno);
-    return false;
+    return ProveFolderWritable(dir, error);
 }
 
 // The program shows a frame every 20 ms; GIF delays count hundredths of a second.

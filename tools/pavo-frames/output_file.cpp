@@ -83,11 +83,10 @@ bool Resolve(const std::string& name, std::string& target, Kind& kind, std::stri
     return true;
 }
 
-// The temporary file beside `target`: a new name of a fixed, short length (so any name that can
-// be written has room for it), created only if nothing, not even a link, has that name. Two
+// A new temporary file in `folder`: a name of a fixed, short length (so any name that can be
+// written has room for it), created only if nothing, not even a link, has that name. Two
 // exports to one name each write a file of their own.
-std::FILE* CreateTemporary(const std::string& target, std::string& temporary) {
-    const fs::path folder = fs::path(target).parent_path();
+std::FILE* CreateTemporary(const fs::path& folder, std::string& temporary) {
     static std::mt19937_64 numbers(std::random_device{}() ^
                                    static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -148,12 +147,25 @@ bool OpenOutput(OutputFile& output, const std::string& name, bool allowStandardO
     if (kind == Kind::kDirect) {
         output.file = std::fopen(output.target.c_str(), "wb");
     } else {
-        output.file = CreateTemporary(output.target, output.temporary);
+        output.file = CreateTemporary(fs::path(output.target).parent_path(), output.temporary);
     }
     if (output.file == nullptr) {
         error = "cannot create '" + name + "': " + std::strerror(errno);
         return false;
     }
+    return true;
+}
+
+bool ProveFolderWritable(const std::string& folder, std::string& error) {
+    std::string probe;
+    std::FILE* file = CreateTemporary(folder, probe);
+    if (file == nullptr) {
+        error = "cannot write in folder '" + folder + "': " + std::strerror(errno);
+        return false;
+    }
+    std::fclose(file);
+    unlink(probe.c_str());
+    ForgetPartial();
     return true;
 }
 

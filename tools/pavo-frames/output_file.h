@@ -35,6 +35,10 @@ void InstallCleanupOnSignals();
 bool OpenOutput(OutputFile& output, const std::string& name, bool allowStandardOutput,
                 std::string& error);
 
+// Proves a file can be made in `folder` by making one (a temporary file, as above, removed again
+// and covered by the same signal cleanup), before any work is done.
+bool ProveFolderWritable(const std::string& folder, std::string& error);
+
 // Flushes and closes the file and, for a temporary one, renames it into place.
 bool CommitOutput(OutputFile& output, std::string& error);
 
