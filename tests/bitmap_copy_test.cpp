@@ -1,7 +1,7 @@
 // The bitmap copy on its own, in both its forms (SSE2 and portable): whatever the image row's
 // alignment, width, columns and the history of what was copied before, the row must end exactly
 // as a plain conversion leaves it, the marks must never call a lit group black, and the span it
-// returns must hold every pixel that changed.
+// returns and the written bits it sets must hold every pixel that changed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace {
 
-using CopyFn = CopySpan (*)(uint32_t*, uint64_t*, const uint8_t*, int, int, int, uint32_t, ptrdiff_t);
+using CopyFn = CopySpan (*)(uint32_t*, uint64_t*, uint64_t*, const uint8_t*, int, int, int, uint32_t, ptrdiff_t);
 
 struct Form {
     const char* name;
@@ -79,15 +79,26 @@ TEST(BitmapCopy, RepeatedCopiesStayExactInEveryFormAlignmentAndWidth) {
                         right = left + 1 + int(Next(seed) % (width - left));
                     }
                     const std::vector<uint32_t> before(row.image, row.image + width);
-                    const CopySpan span = form.copy(row.image, row.marks.data(), source.data(), width,
-                                                    left, right, 0, 0);
+                    // Every other round without written bits, as on a display that needs none.
+                    std::vector<uint64_t> written(size_t(WrittenWords(width)), 0);
+                    const bool noting = round % 2 == 0;
+                    const CopySpan span = form.copy(row.image, row.marks.data(), noting ? written.data() : nullptr,
+                                                    source.data(), width, left, right, 0, 0);
                     FinishRowCopies();
                     for (int x = left; x < right; ++x) expected[size_t(x)] = Xrgb(&source[size_t(3 * x)], 0);
                     for (int x = 0; x < width; ++x) {
                         ASSERT_EQ(row.image[x], expected[size_t(x)]) << "round " << round << " column " << x;
+                        const bool noted = (written[size_t(x / kWrittenColumns / 64)] >> (x / kWrittenColumns % 64) & 1) != 0;
                         if (row.image[x] != before[size_t(x)]) {
                             ASSERT_TRUE(x >= span.first && x < span.last)
                                 << "round " << round << ": column " << x << " changed outside the span";
+                            ASSERT_TRUE(noted || !noting) << "round " << round << ": column " << x << " changed unnoted";
+                        }
+                        // Only the 16 columns around what the copy was given may be noted.
+                        if (noted) {
+                            ASSERT_TRUE(x / kWrittenColumns >= left / kWrittenColumns &&
+                                        x / kWrittenColumns <= (right - 1) / kWrittenColumns)
+                                << "round " << round << ": column " << x << " noted outside the copy";
                         }
                     }
                     ASSERT_LE(left, span.first);
@@ -114,7 +125,7 @@ TEST(BitmapCopy, EveryWrittenPixelCarriesTheAlphaBits) {
     for (const Form& form : kForms) {
         Row row(70, 3);
         std::vector<uint8_t> source(3 * 70, 0x40);
-        form.copy(row.image, row.marks.data(), source.data(), 70, 0, 70, 0xFF000000u, 0);
+        form.copy(row.image, row.marks.data(), nullptr, source.data(), 70, 0, 70, 0xFF000000u, 0);
         FinishRowCopies();
         for (int x = 0; x < 70; ++x) ASSERT_EQ(row.image[x], 0xFF404040u) << form.name << " " << x;
     }
@@ -126,10 +137,12 @@ TEST(BitmapCopy, BlackOverKnownBlackWritesNothing) {
     for (const Form& form : kForms) {
         Row row(256, 0);
         std::vector<uint8_t> black(3 * 256, 0);
-        form.copy(row.image, row.marks.data(), black.data(), 256, 0, 256, 0, 0);  // learns it is black
+        form.copy(row.image, row.marks.data(), nullptr, black.data(), 256, 0, 256, 0, 0);  // learns it is black
         for (int x = 0; x < 256; ++x) row.image[x] = 0x00C0FFEEu;  // what a second copy must not touch
-        const CopySpan span = form.copy(row.image, row.marks.data(), black.data(), 256, 0, 256, 0, 0);
+        std::vector<uint64_t> written(size_t(WrittenWords(256)), 0);
+        const CopySpan span = form.copy(row.image, row.marks.data(), written.data(), black.data(), 256, 0, 256, 0, 0);
         EXPECT_EQ(span.first, span.last) << form.name;
+        EXPECT_EQ(written, std::vector<uint64_t>(written.size(), 0)) << form.name << " noted what it did not write";
         EXPECT_EQ(row.image[100], 0x00C0FFEEu) << form.name;
     }
 }

@@ -103,17 +103,18 @@ uint64_t BitRange(int from, int to) {
 // then on. The tests for a run of 64 groups make a mask first and the groups to write are taken
 // from it bit by bit, so the branches follow the lit groups, not every group.
 template <class Groups>
-CopySpan CopyRowWith(uint32_t* image, uint64_t* marks, const uint8_t* source, int width, int left,
-                     int right, uint32_t alpha, ptrdiff_t ahead) {
+CopySpan CopyRowWith(uint32_t* image, uint64_t* marks, uint64_t* written, const uint8_t* source, int width,
+                     int left, int right, uint32_t alpha, ptrdiff_t ahead) {
     const int phase = static_cast<int>((64 - reinterpret_cast<uintptr_t>(image) % 64) % 64 / 4);
     const int groups = width > phase ? (width - phase) / kCopyGroup : 0;
     const auto start = [phase](int group) { return phase + group * kCopyGroup; };
-    CopySpan written = {right, left};
+    CopySpan span = {right, left};
     const auto writePart = [&](int from, int to) {
         if (from >= to) return;
         ConvertRowToXrgb(image + from, source + 3 * from, to - from, alpha);
-        if (from < written.first) written.first = from;
-        if (to > written.last) written.last = to;
+        if (written != nullptr) NoteWrittenColumns(written, from, to);
+        if (from < span.first) span.first = from;
+        if (to > span.last) span.last = to;
         for (int x : {from, to - 1}) {
             const int group = x < phase ? -1 : (x - phase) / kCopyGroup;
             if (group >= 0 && group < groups) marks[group / 64] |= uint64_t(1) << (group % 64);
@@ -124,7 +125,7 @@ CopySpan CopyRowWith(uint32_t* image, uint64_t* marks, const uint8_t* source, in
     const int endGroup = wholeBefore < groups ? wholeBefore : groups;
     if (firstGroup >= endGroup) {
         writePart(left, right);
-        return written.first < written.last ? written : CopySpan{left, left};
+        return span.first < span.last ? span : CopySpan{left, left};
     }
     writePart(left, start(firstGroup));
     for (int base = firstGroup / 64 * 64; base < endGroup; base += 64) {
@@ -141,16 +142,19 @@ CopySpan CopyRowWith(uint32_t* image, uint64_t* marks, const uint8_t* source, in
         const uint64_t range = BitRange(from - base, to - base);
         uint64_t toWrite = lit | (mark & range);
         mark = (mark & ~range) | lit;  // the image's groups now hold the source's
+        // A row on a cache line has its groups where the written bits are: one word for 64.
+        if (written != nullptr && phase == 0) written[base / 64] |= toWrite;
         while (toWrite != 0) {
             const int x = start(base + __builtin_ctzll(toWrite));
             toWrite &= toWrite - 1;
             Groups::Write(image + x, source + 3 * x, alpha);
-            if (x < written.first) written.first = x;
-            written.last = x + kCopyGroup;
+            if (written != nullptr && phase != 0) NoteWrittenColumns(written, x, x + kCopyGroup);
+            if (x < span.first) span.first = x;
+            span.last = x + kCopyGroup;
         }
     }
     writePart(start(endGroup), right);
-    return written.first < written.last ? written : CopySpan{left, left};
+    return span.first < span.last ? span : CopySpan{left, left};
 }
 
 }  // namespace
@@ -161,24 +165,24 @@ CopySpan CopyRowWith(uint32_t* image, uint64_t* marks, const uint8_t* source, in
 #define PAVO_COPY_ENTRY __attribute__((aligned(64)))
 
 PAVO_COPY_ENTRY
-CopySpan CopyRowPortable(uint32_t* imageRow, uint64_t* marks, const uint8_t* sourceRow, int width,
-                         int left, int right, uint32_t alpha, ptrdiff_t ahead) {
-    return CopyRowWith<PortableGroups>(imageRow, marks, sourceRow, width, left, right, alpha, ahead);
+CopySpan CopyRowPortable(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow,
+                         int width, int left, int right, uint32_t alpha, ptrdiff_t ahead) {
+    return CopyRowWith<PortableGroups>(imageRow, marks, written, sourceRow, width, left, right, alpha, ahead);
 }
 
 #if defined(__SSE2__)
 PAVO_COPY_ENTRY
-CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, const uint8_t* sourceRow, int width, int left,
-                 int right, uint32_t alpha, ptrdiff_t ahead) {
-    return CopyRowWith<Sse2Groups>(imageRow, marks, sourceRow, width, left, right, alpha, ahead);
+CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow, int width,
+                 int left, int right, uint32_t alpha, ptrdiff_t ahead) {
+    return CopyRowWith<Sse2Groups>(imageRow, marks, written, sourceRow, width, left, right, alpha, ahead);
 }
 
 void FinishRowCopies() { _mm_sfence(); }
 #else
 PAVO_COPY_ENTRY
-CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, const uint8_t* sourceRow, int width, int left,
-                 int right, uint32_t alpha, ptrdiff_t ahead) {
-    return CopyRowPortable(imageRow, marks, sourceRow, width, left, right, alpha, ahead);
+CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow, int width,
+                 int left, int right, uint32_t alpha, ptrdiff_t ahead) {
+    return CopyRowPortable(imageRow, marks, written, sourceRow, width, left, right, alpha, ahead);
 }
 
 void FinishRowCopies() {}

@@ -51,7 +51,16 @@ void ConvertRowGeneric(uint8_t* out, const uint8_t* in, int count, const Display
     }
 }
 
+// Where the display asks to know what was written, the area's columns in each of its rows.
+void NoteWritten(const DisplayImage& image, const DisplayRect& r) {
+    if (image.written == nullptr) return;
+    for (int y = r.top; y < r.bottom; ++y) {
+        NoteWrittenColumns(image.written + int64_t(y) * image.writtenWordsPerRow, r.left, r.right);
+    }
+}
+
 void FillArea(const DisplayImage& image, const DisplayRect& r, uint32_t pixel) {
+    NoteWritten(image, r);
     for (int y = r.top; y < r.bottom; ++y) {
         uint8_t* row = image.pixels + int64_t(y) * image.pitch;
         if (image.bytesPerPixel == 4) {
@@ -227,15 +236,17 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         if (!xrgb) {
             uint8_t* out = image.pixels + int64_t(y) * image.pitch + int64_t(left) * image.bytesPerPixel;
             ConvertRowGeneric(out, in, pixels, image);
+            NoteWritten(image, DisplayRect{left, y, left + pixels, y + 1});
             UniteRect(changedHere, DisplayRect{left, y, left + pixels, y + 1});
             continue;
         }
         uint32_t* imageRow = reinterpret_cast<uint32_t*>(image.pixels + int64_t(y) * image.pitch);
         uint64_t* marks = window.groupMayBeLit.data() + int64_t(y) * GroupMarkWords(window.width);
+        uint64_t* written = image.written != nullptr ? image.written + int64_t(y) * image.writtenWordsPerRow : nullptr;
         // Window rows go down while a bottom-up source's go up.
         constexpr int64_t kRowsAhead = 4;
-        const CopySpan changed = CopyRow(imageRow, marks, in - int64_t(left) * 3, window.width, left, left + pixels,
-                                         image.alphaMask, -kRowsAhead * rowLength);
+        const CopySpan changed = CopyRow(imageRow, marks, written, in - int64_t(left) * 3, window.width, left,
+                                         left + pixels, image.alphaMask, -kRowsAhead * rowLength);
         UniteRect(changedHere, DisplayRect{changed.first, y, changed.last, y + 1});
     }
     if (xrgb) dc.copiesToFinish = true;

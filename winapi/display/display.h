@@ -47,6 +47,12 @@ struct DisplayImage {
     // even where `pixels` has moved (a back end may show through several buffers, each brought
     // up to date as it is handed out). A new serial: a new image, black or unknown.
     uint64_t serial = 0;
+    // Null, or (from a back end that brings buffers up to date) `writtenWordsPerRow` words for
+    // each row, a bit per 16 columns from column 0: whatever writes into the image sets the bits
+    // of the columns it writes (bitmap_copy.h's written bits), so that only those are copied
+    // from one buffer to the next. The back end clears them as the image is presented.
+    uint64_t* written = nullptr;
+    int writtenWordsPerRow = 0;
 };
 
 // Keys are reported in Windows' virtual-key numbering (letters and digits as their upper-case

@@ -5,12 +5,13 @@
 // the whole window every frame, sized in the compositor's points. Here the image is a buffer of
 // the window's size in device pixels, declared at the output's scale so that the compositor shows
 // it one to one. The compositor may read a buffer it was given until it releases it, so a paint
-// draws into one it does not hold: each buffer remembers the areas drawn since it was last the
-// image, and is brought up to date from the newest one before it becomes the image again. With
-// two buffers that is the last frame's areas; a third is taken only while the compositor holds
-// both. To the caller it is one image (one serial), whose memory moves.
+// draws into one it does not hold: each buffer remembers which columns were written since it was
+// last the image (the written bits the surface sets, a bit per 16 columns of a row), and is
+// brought up to date from the newest one, those columns only, before it becomes the image again.
+// With two buffers that is what the last paint wrote; a third is taken only while the compositor
+// holds both. To the caller it is one image (one serial), whose memory moves.
 //
-// The record is large (the area lists), so it lives on the heap while the window does.
+// The record is large (the damage list), so it lives on the heap while the window does.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <poll.h>
@@ -21,9 +22,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "winapi/display/backend.h"
 #include "winapi/display/display_errors.h"
+#include "winapi/display/written_bits.h"
 
 namespace {
 
@@ -35,12 +38,20 @@ struct AreaList {
 
 constexpr int kBufferCount = 3;
 
+// Columns written into the image since a buffer was last the image: the image's written bits
+// gathered, and the rows they lie in.
+struct Behind {
+    std::vector<uint64_t> bits;
+    int top = 0;  // rows [top, bottom) hold every bit set; empty when top == bottom
+    int bottom = 0;
+};
+
 struct ShmBuffer {
     wl_buffer* buffer = nullptr;
     uint8_t* pixels = nullptr;
     bool held = false;     // given to the compositor and not yet released
     uint64_t drawnAt = 0;  // the paint it was last the image for; 0: never
-    AreaList behind;       // drawn into the image since then, in other buffers
+    Behind behind;
 };
 
 }  // namespace
@@ -64,6 +75,8 @@ struct WaylandBuffers {
     ShmBuffer buffers[kBufferCount];
     int current = 0;  // the buffer that is the image
     uint64_t paints = 0;
+    std::vector<uint64_t> written;  // the image's written bits (DisplayImage::written)
+    int wordsPerRow = 0;
     AreaList unshown;  // drawn while the window could not be shown yet: its damage
 };
 
@@ -115,36 +128,55 @@ bool Fail(WaylandBuffers* image, const char* text) {
     return DisplayFail(DisplayErrorKind::kNotSupported, text);
 }
 
-// Brings a buffer up to date from the image's, each pixel of its areas once: the areas of
-// consecutive frames mostly overlap, since the figure moves little from one to the next. Row by
-// row, the spans of the areas that hold the row are sorted and joined.
+// Brings a buffer up to date from the image's: the runs of columns written since, row by row.
 void CatchUp(const WaylandBuffers& image, const ShmBuffer& from, ShmBuffer& to) {
-    static DisplayRect areas[kMaxPresentAreas];
-    int count = 0;
-    const DisplayRect bounds = {0, 0, image.width, image.height};
-    for (int i = 0; i < to.behind.count; ++i) {
-        DisplayRect r = to.behind.area[i];
-        if (ClipRect(r, bounds)) areas[count++] = r;
-    }
-    std::sort(areas, areas + count, [](const DisplayRect& p, const DisplayRect& q) { return p.top < q.top; });
-    static int active[kMaxPresentAreas];  // indices of the areas that hold the row
-    int activeCount = 0, next = 0;
-    for (int y = count > 0 ? areas[0].top : 0; y < bounds.bottom && (next < count || activeCount > 0); ++y) {
-        int kept = 0;
-        for (int i = 0; i < activeCount; ++i) {
-            if (areas[active[i]].bottom > y) active[kept++] = active[i];
-        }
-        activeCount = kept;
-        while (next < count && areas[next].top <= y) active[activeCount++] = next++;
-        std::sort(active, active + activeCount, [](int p, int q) { return areas[p].left < areas[q].left; });
+    Behind& behind = to.behind;
+    for (int y = behind.top; y < behind.bottom; ++y) {
+        uint64_t* bits = behind.bits.data() + int64_t(y) * image.wordsPerRow;
         const uint8_t* source = from.pixels + int64_t(y) * image.stride;
         uint8_t* target = to.pixels + int64_t(y) * image.stride;
-        for (int i = 0; i < activeCount;) {
-            int left = areas[active[i]].left, right = areas[active[i]].right;
-            for (++i; i < activeCount && areas[active[i]].left <= right; ++i) {
-                if (areas[active[i]].right > right) right = areas[active[i]].right;
+        for (int word = 0; word < image.wordsPerRow; ++word) {
+            uint64_t run = bits[word];
+            bits[word] = 0;
+            while (run != 0) {
+                const int first = __builtin_ctzll(run);
+                const uint64_t rest = ~(run >> first);
+                const int length = rest == 0 ? 64 : __builtin_ctzll(rest);  // the set bits from `first` on
+                run = length + first == 64 ? 0 : run & ~(((uint64_t(1) << length) - 1) << first);
+                const int left = (word * 64 + first) * kWrittenColumns;
+                const int right = std::min(image.width, left + length * kWrittenColumns);
+                std::memcpy(target + int64_t(left) * 4, source + int64_t(left) * 4, static_cast<size_t>(right - left) * 4);
             }
-            std::memcpy(target + int64_t(left) * 4, source + int64_t(left) * 4, static_cast<size_t>(right - left) * 4);
+        }
+    }
+    behind.top = behind.bottom = 0;
+}
+
+// What the paint wrote, for every buffer but the image: they fall behind by it.
+void GatherWritten(WaylandBuffers& image) {
+    for (int y = 0; y < image.height; ++y) {
+        uint64_t* row = image.written.data() + int64_t(y) * image.wordsPerRow;
+        bool any = false;
+        for (int word = 0; word < image.wordsPerRow; ++word) {
+            const uint64_t bits = row[word];
+            if (bits == 0) continue;
+            any = true;
+            row[word] = 0;
+            for (int i = 0; i < kBufferCount; ++i) {
+                if (i != image.current) image.buffers[i].behind.bits[size_t(int64_t(y) * image.wordsPerRow + word)] |= bits;
+            }
+        }
+        if (!any) continue;
+        for (int i = 0; i < kBufferCount; ++i) {
+            Behind& behind = image.buffers[i].behind;
+            if (i == image.current) continue;
+            if (behind.top == behind.bottom) {
+                behind.top = y;
+                behind.bottom = y + 1;
+            } else {
+                behind.top = std::min(behind.top, y);
+                behind.bottom = std::max(behind.bottom, y + 1);
+            }
         }
     }
 }
@@ -273,6 +305,10 @@ bool Create(WindowState& window) {
         b.pixels = image->memory + offset;
         wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
     }
+    image->wordsPerRow = WrittenWords(image->width);
+    const size_t words = static_cast<size_t>(image->wordsPerRow) * static_cast<size_t>(image->height);
+    image->written.assign(words, 0);
+    for (ShmBuffer& b : image->buffers) b.behind.bits.assign(words, 0);
     image->serial = NextImageSerial();
     window.buffers = image;
     return true;
@@ -322,7 +358,6 @@ bool Image(WindowState& window, DisplayImage& out) {
         const int next = FreeBuffer(*image);
         if (next >= 0) {
             CatchUp(*image, image->buffers[image->current], image->buffers[next]);
-            image->buffers[next].behind.count = 0;
             image->current = next;
         }
     }
@@ -337,15 +372,15 @@ bool Image(WindowState& window, DisplayImage& out) {
     out.blueMask = 0xFFu;
     out.alphaMask = 0;
     out.serial = image->serial;
+    out.written = image->written.data();
+    out.writtenWordsPerRow = image->wordsPerRow;
     return true;
 }
 
 void Present(WindowState& window, const DisplayRect* changed, int count) {
     WaylandBuffers* image = window.buffers;
     if (image == nullptr) return;
-    for (int i = 0; i < kBufferCount; ++i) {
-        if (i != image->current) Add(image->buffers[i].behind, changed, count);
-    }
+    GatherWritten(*image);
     Add(image->unshown, changed, count);
     // Nothing may be attached before the compositor has configured the shown window.
     if (image->unshown.count == 0 || (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_SHOWN) == 0) return;

@@ -1,0 +1,20 @@
+// written_bits.h - which columns of the window image were written: a bit per 16 columns.
+//
+// A back end that shows the image through several buffers copies between them only what was
+// written; whatever writes into the image says what it wrote here (DisplayImage::written). Row
+// by row, bit g of word g / 64 stands for columns [16 g, 16 g + 16), counted from column 0.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kWrittenColumns = 16;
+
+// Words of written bits one row of a `width`-pixel image needs.
+inline int WrittenWords(int width) { return ((width + kWrittenColumns - 1) / kWrittenColumns + 63) / 64; }
+
+// Sets the bits of columns [from, to) of one row.
+inline void NoteWrittenColumns(uint64_t* row, int from, int to) {
+    for (int bit = from / kWrittenColumns; bit * kWrittenColumns < to; ++bit) {
+        row[bit / 64] |= uint64_t(1) << (bit % 64);
+    }
+}
