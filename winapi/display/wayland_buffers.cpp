@@ -46,6 +46,12 @@ struct Behind {
     int bottom = 0;
 };
 
+// Bytes of a buffer to copy: from `offset`, `bytes` long.
+struct CopyRun {
+    int64_t offset = 0;
+    int bytes = 0;
+};
+
 struct ShmBuffer {
     wl_buffer* buffer = nullptr;
     uint8_t* pixels = nullptr;
@@ -77,6 +83,7 @@ struct WaylandBuffers {
     uint64_t paints = 0;
     std::vector<uint64_t> written;  // the image's written bits (DisplayImage::written)
     int wordsPerRow = 0;
+    std::vector<CopyRun> runs;  // the catch-up's, kept for their memory
     AreaList unshown;  // drawn while the window could not be shown yet: its damage
 };
 
@@ -128,13 +135,16 @@ bool Fail(WaylandBuffers* image, const char* text) {
     return DisplayFail(DisplayErrorKind::kNotSupported, text);
 }
 
-// Brings a buffer up to date from the image's: the runs of columns written since, row by row.
-void CatchUp(const WaylandBuffers& image, const ShmBuffer& from, ShmBuffer& to) {
+// Brings a buffer up to date from the image's: the runs of columns written since. The runs are
+// short (a stroke crosses a row in a few groups) and lie in memory untouched since the last
+// frame, so they are listed first and each is asked for a few runs before it is copied: copied
+// as found, every run would wait on memory twice.
+void CatchUp(WaylandBuffers& image, const ShmBuffer& from, ShmBuffer& to) {
     Behind& behind = to.behind;
+    std::vector<CopyRun>& runs = image.runs;
+    runs.clear();
     for (int y = behind.top; y < behind.bottom; ++y) {
         uint64_t* bits = behind.bits.data() + int64_t(y) * image.wordsPerRow;
-        const uint8_t* source = from.pixels + int64_t(y) * image.stride;
-        uint8_t* target = to.pixels + int64_t(y) * image.stride;
         for (int word = 0; word < image.wordsPerRow; ++word) {
             uint64_t run = bits[word];
             bits[word] = 0;
@@ -145,11 +155,19 @@ void CatchUp(const WaylandBuffers& image, const ShmBuffer& from, ShmBuffer& to) 
                 run = length + first == 64 ? 0 : run & ~(((uint64_t(1) << length) - 1) << first);
                 const int left = (word * 64 + first) * kWrittenColumns;
                 const int right = std::min(image.width, left + length * kWrittenColumns);
-                std::memcpy(target + int64_t(left) * 4, source + int64_t(left) * 4, static_cast<size_t>(right - left) * 4);
+                runs.push_back(CopyRun{int64_t(y) * image.stride + int64_t(left) * 4, (right - left) * 4});
             }
         }
     }
     behind.top = behind.bottom = 0;
+    constexpr size_t kRunsAhead = 8;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (i + kRunsAhead < runs.size()) {
+            __builtin_prefetch(from.pixels + runs[i + kRunsAhead].offset);
+            __builtin_prefetch(to.pixels + runs[i + kRunsAhead].offset, 1);
+        }
+        std::memcpy(to.pixels + runs[i].offset, from.pixels + runs[i].offset, static_cast<size_t>(runs[i].bytes));
+    }
 }
 
 // What the paint wrote, for every buffer but the image: they fall behind by it.
