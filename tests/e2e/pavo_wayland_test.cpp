@@ -178,6 +178,55 @@ TEST_F(PavoOnWayland, CarriesOnWhenTheOutputChanges) {
     }
 }
 
+// The user floats the full-screen window and resizes it: the window image follows the window,
+// one buffer pixel to one device pixel, and shows the frame's top-left corner there, as a
+// resized window shows a bitmap copied to its origin. Before, the first size stayed and the
+// picture ran off the window.
+TEST_F(PavoOnWayland, FollowsItsWindowWhenFloatedAndResized) {
+    const struct { int scale; int width; int height; } cases[] = {{1, 400, 300}, {1, 700, 500}, {2, 300, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at scale " << c.scale);
+        ASSERT_NO_FATAL_FAILURE(StartAt(OutputCase{1280, 720, double(c.scale)}));
+        const std::string criteria = "[pid=" + std::to_string(program.pid) + "]";
+        ASSERT_EQ(RunCommand({"swaymsg", criteria, "fullscreen disable, floating enable, resize set " +
+                                                       std::to_string(c.width) + " " + std::to_string(c.height)},
+                             CompositorEnv(compositor)), 0);
+        CompositorView floated;
+        const auto deadline = Clock::now() + 5s;
+        while ((!FindView(compositor, program.pid, floated) || floated.width != c.width) && Clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_EQ(floated.width, c.width);
+        ASSERT_EQ(floated.height, c.height);
+        EXPECT_FALSE(floated.fullscreen);
+        std::this_thread::sleep_for(500ms);
+        const std::vector<uint8_t> shot = Screenshot(compositor);
+        const int left = floated.x * c.scale, top = floated.y * c.scale;
+        const int right = left + c.width * c.scale, bottom = top + c.height * c.scale;
+        EXPECT_NE(matcher->FindPart(shot, 1280, 720, left, top, right - left, bottom - top, 2000), 0)
+            << "the window does not show the frame's corner at its pixels";
+        // Around the window, the desktop only (the colour of the output's corner, which the
+        // centred window leaves free): nothing of a surface larger than the window.
+        ASSERT_FALSE(shot.empty());
+        const size_t row = (1280 * 3 + 3) / 4 * 4;
+        const uint8_t* desktop = &shot[(720 - 1) * row];  // the top-left pixel
+        int outside = 0;
+        for (int y = 0; y < 720; ++y) {
+            for (int x = 0; x < 1280; ++x) {
+                if (x >= left && x < right && y >= top && y < bottom) continue;
+                const uint8_t* p = &shot[(720 - 1 - y) * row + size_t(x) * 3];
+                outside += p[0] != desktop[0] || p[1] != desktop[1] || p[2] != desktop[2];
+            }
+        }
+        EXPECT_EQ(outside, 0) << "pixels drawn outside the window";
+        EXPECT_EQ(WaitForExit(program, 0ms), -1) << "pavo ended: " << ReadErrors(program);
+        Keys({"Escape"});
+        EXPECT_EQ(WaitForExit(program, 3s), 0);
+        EXPECT_EQ(ReadErrors(program), "");
+        TearDown();
+    }
+}
+
 // The compositor dies under the program, while it sleeps paused and while it animates.
 TEST_P(PavoOnWaylandOutput, CompositorGoingAwayEndsWithStatus1AndOneLine) {
     for (bool paused : {true, false}) {

@@ -70,7 +70,39 @@ public:
         return 0;
     }
 
+    // The same for a window smaller than the frame: the window's `width` x `height` device
+    // pixels at (x, y) from the top-left of a screenshot of `screenWidth` x `screenHeight` show
+    // the frame's top-left corner, as a window shows a bitmap copied to its origin.
+    int FindPart(const std::vector<uint8_t>& shot, int screenWidth, int screenHeight, int x, int y, int width,
+                 int height, int lookahead = 5000) {
+        for (int tried = 0; tried <= lookahead; ++tried) {
+            if (MatchesPart(shot, screenWidth, screenHeight, x, y, width, height)) return frame_;
+            AdvanceAngles();
+            RenderFrame();
+            ++frame_;
+        }
+        return 0;
+    }
+
 private:
+    bool MatchesPart(const std::vector<uint8_t>& shot, int screenWidth, int screenHeight, int x, int y, int width,
+                     int height) const {
+        const size_t shotRow = (static_cast<size_t>(screenWidth) * 3 + 3) / 4 * 4;
+        if (x < 0 || y < 0 || x + width > screenWidth || y + height > screenHeight || width > frameBuffer.width ||
+            height > frameBuffer.height || shot.size() != shotRow * static_cast<size_t>(screenHeight)) {
+            return false;
+        }
+        const uint8_t mask[3] = {masks_.blue, masks_.green, masks_.red};
+        for (int r = 0; r < height; ++r) {  // rows bottom-up in both
+            const uint8_t* seen = shot.data() + (screenHeight - 1 - (y + r)) * shotRow + size_t(x) * 3;
+            const uint8_t* drawn = run_.pixels.data() + (frameBuffer.height - 1 - r) * frameBuffer.rowLength;
+            for (int i = 0; i < width * 3; ++i) {
+                if (seen[i] != (drawn[i] & mask[i % 3])) return false;
+            }
+        }
+        return true;
+    }
+
     bool Matches(const std::vector<uint8_t>& shot) const {
         if (masks_.blue == 0xFF && masks_.green == 0xFF && masks_.red == 0xFF) return shot == run_.pixels;
         if (shot.size() != run_.pixels.size()) return false;

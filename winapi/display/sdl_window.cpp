@@ -72,7 +72,9 @@ SDL_Window* CreateSdlWindow(const DisplayWindowRequest& request) {
     int width = request.width, height = request.height;
     DisplaySize pixels, points;
     if (DisplayOnWayland() && DisplayScreenSize(pixels, points)) {
-        flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+        // Resizable, or SDL holds the window at its first size in whatever the compositor makes
+        // of it (floated, tiled, or on an output of another scale), and the image runs off it.
+        flags |= SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
         if (request.popup && request.x <= 0 && request.y <= 0 && request.x + width >= pixels.width &&
             request.y + height >= pixels.height) {
             flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
