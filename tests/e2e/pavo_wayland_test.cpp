@@ -148,14 +148,17 @@ TEST_F(PavoOnWayland, CompositorCloseEndsWithStatus0) {
 // The output changes resolution or scale while pavo runs: the surface gets a new size, and
 // pavo carries on (a new buffer attached after the compositor's configure), not a protocol
 // error and status 1. At a new resolution the program hears WM_DISPLAYCHANGE and starts again at
-// the new size; at a new whole scale the buffers follow it, one buffer pixel to one device pixel.
+// the new size; at a new scale the buffers follow it, one buffer pixel to one device pixel.
 // Either way the frames are exact.
 TEST_F(PavoOnWayland, CarriesOnWhenTheOutputChanges) {
     const struct { const char* change; int width; int height; bool exact; } changes[] = {
         {"resolution 800x600", 800, 600, true},  // the window and its frame follow the output
         {"scale 2", 1280, 720, true},            // the pixels stay; the surface's scale follows
-        // SDL 2.26 keeps the size in points it had for the output: the compositor scales the
-        // picture until pavo starts again, but the animation carries on.
+        // Fractional: the output's pixels through a viewport (before, SDL's whole scale made the
+        // compositor shrink the picture until pavo started again). At 1.25 the output is a whole
+        // number of points; at 1.5 it is 853.33 points wide, which no surface covers one to one,
+        // so the compositor scales a little and only carrying on is asked.
+        {"scale 1.25", 1280, 720, true},
         {"scale 1.5", 1280, 720, false},
     };
     for (const auto& c : changes) {

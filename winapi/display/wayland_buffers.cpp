@@ -20,12 +20,15 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include "viewporter-client-protocol.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "winapi/display/backend.h"
 #include "winapi/display/display_errors.h"
+#include "winapi/display/display_state.h"
 #include "winapi/display/written_bits.h"
 
 namespace {
@@ -68,6 +71,8 @@ struct WaylandBuffers {
     wl_event_queue* queue = nullptr;  // the layer's own: SDL dispatches the default one
     wl_registry* registry = nullptr;
     wl_shm* shm = nullptr;
+    wp_viewporter* viewporter = nullptr;
+    wp_viewport* viewport = nullptr;  // the layer's own, while it shows the image (see Create)
     wl_shm_pool* pool = nullptr;
     uint8_t* memory = nullptr;
     size_t size = 0;
@@ -77,6 +82,8 @@ struct WaylandBuffers {
     int shownHeight = 0;
     int stride = 0;
     int scale = 1;
+    int viewWidth = 0;  // the viewport's destination in points; 0: no viewport of ours
+    int viewHeight = 0;
     uint64_t serial = 0;
     ShmBuffer buffers[kBufferCount];
     int current = 0;  // the buffer that is the image
@@ -107,6 +114,8 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
     WaylandBuffers* image = static_cast<WaylandBuffers*>(data);
     if (image->shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
         image->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    } else if (image->viewporter == nullptr && std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+        image->viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
     }
 }
 
@@ -122,6 +131,8 @@ void Release(WaylandBuffers* image) {
     for (ShmBuffer& b : image->buffers) {
         if (b.buffer != nullptr) wl_buffer_destroy(b.buffer);
     }
+    if (image->viewport != nullptr) wp_viewport_destroy(image->viewport);
+    if (image->viewporter != nullptr) wp_viewporter_destroy(image->viewporter);
     if (image->pool != nullptr) wl_shm_pool_destroy(image->pool);
     if (image->memory != nullptr) munmap(image->memory, image->size);
     if (image->shm != nullptr) wl_shm_destroy(image->shm);
@@ -259,12 +270,41 @@ void Show(WaylandBuffers& image, const AreaList& changed) {
     wl_display_flush(image.display);
 }
 
-// One buffer pixel to one device pixel: the window's size in pixels over its size in points.
-int WindowScale(SDL_Window* sdl) {
+// What the buffers are for the window as it is now: their size in device pixels, the scale
+// they are declared at (one buffer pixel to one device pixel: the window's pixels over its points), and the points a viewport of the layer's own shows them over (0: none).
+struct Layout {
+    int width = 0;
+    int height = 0;
+    int scale = 1;
+    int viewWidth = 0;
+    int viewHeight = 0;
+};
+
+// SDL shows a full-screen window on an output of a fractional scale through a viewport of its
+// own, a buffer of the output's pixels over the window's points; but only when it learnt the
+// scale as it started. After a change to a fractional scale it sizes the window at the next whole
+// scale, larger than the output, and the compositor would shrink the picture. Then the layer
+// shows the output's pixels through a viewport of its own: when the window is full screen, its
+// pixels are a whole number of times its points and outnumber the output's. A surface has one
+// viewport at most, so once SDL's pixels were not a whole number of points (SDL's viewport), the
+// layer never makes one.
+Layout LayoutFor(const WindowState& window) {
+    static bool sdlMadeViewport = false;
+    Layout layout;
+    layout.width = window.width;
+    layout.height = window.height;
     int points = 0, pointsHigh = 0, pixels = 0, pixelsHigh = 0;
-    SDL_GetWindowSize(sdl, &points, &pointsHigh);
-    SDL_GetWindowSizeInPixels(sdl, &pixels, &pixelsHigh);
-    return points > 0 && pixels >= points ? pixels / points : 1;
+    SDL_GetWindowSize(window.sdl, &points, &pointsHigh);
+    SDL_GetWindowSizeInPixels(window.sdl, &pixels, &pixelsHigh);
+    if (points <= 0 || pointsHigh <= 0) return layout;
+    if (pixels % points != 0 || pixelsHigh % pointsHigh != 0) sdlMadeViewport = true;
+    layout.scale = pixels >= points ? pixels / points : 1;
+    const OutputWatch& output = display.output;
+    if (sdlMadeViewport || (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_FULLSCREEN) == 0 || output.width < points ||
+        output.height < pointsHigh || pixels <= output.width || pixelsHigh <= output.height) {
+        return layout;
+    }
+    return Layout{output.width, output.height, 1, points, pointsHigh};
 }
 
 bool Create(WindowState& window) {
@@ -276,7 +316,12 @@ bool Create(WindowState& window) {
     WaylandBuffers* image = new WaylandBuffers;
     image->display = info.info.wl.display;
     image->surface = info.info.wl.surface;
-    image->scale = WindowScale(window.sdl);
+    const Layout layout = LayoutFor(window);
+    window.width = layout.width;  // as the surface is told
+    window.height = layout.height;
+    image->scale = layout.scale;
+    image->viewWidth = layout.viewWidth;
+    image->viewHeight = layout.viewHeight;
     image->width = window.width;
     image->height = window.height;
     // The compositor refuses a buffer whose size is not a whole number of points; the columns
@@ -296,6 +341,10 @@ bool Create(WindowState& window) {
     wl_registry_add_listener(image->registry, &kRegistryListener, image);
     if (wl_display_roundtrip_queue(image->display, image->queue) < 0 || image->shm == nullptr) {
         return Fail(image, "the compositor offers no shared-memory buffers");
+    }
+    if (layout.viewWidth > 0 && image->viewporter != nullptr) {
+        image->viewport = wp_viewporter_get_viewport(image->viewporter, image->surface);
+        wp_viewport_set_destination(image->viewport, layout.viewWidth, layout.viewHeight);
     }
 
     // New memory is zero, black, as a new image is; a buffer never used costs no memory.
@@ -355,8 +404,11 @@ void Destroy(WindowState& window) { Close(window, false); }
 // buffers, declared at the new scale, or the compositor would enlarge the picture.
 void Resize(WindowState& window) {
     const WaylandBuffers* image = window.buffers;
-    if (image != nullptr && image->width == window.width && image->height == window.height &&
-        image->scale == WindowScale(window.sdl)) {
+    const Layout layout = LayoutFor(window);
+    if (image != nullptr && image->width == layout.width && image->height == layout.height &&
+        image->scale == layout.scale && image->viewWidth == layout.viewWidth && image->viewHeight == layout.viewHeight) {
+        window.width = layout.width;
+        window.height = layout.height;
         return;
     }
     Close(window, true);
