@@ -376,6 +376,7 @@ bool Create(WindowState& window) {
     const size_t words = static_cast<size_t>(image->wordsPerRow) * static_cast<size_t>(image->height);
     image->written.assign(words, 0);
     for (ShmBuffer& b : image->buffers) b.behind.bits.assign(words, 0);
+    image->runs.reserve(static_cast<size_t>(image->height) * 8);  // a frame's runs: none made while animating
     image->serial = NextImageSerial();
     window.buffers = image;
     return true;
