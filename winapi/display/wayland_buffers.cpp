@@ -9,7 +9,8 @@
 // last the image (the written bits the surface sets, a bit per 16 columns of a row), and is
 // brought up to date from the newest one, those columns only, before it becomes the image again.
 // With two buffers that is what the last paint wrote; a third is taken only while the compositor
-// holds both. To the caller it is one image (one serial), whose memory moves.
+// holds both. To the caller it is one image (one serial), whose memory moves. After the output
+// changes to a fractional scale, a viewport shows the output's pixels over the window (LayoutFor).
 //
 // The record is large (the damage list), so it lives on the heap while the window does.
 #include <SDL2/SDL.h>
@@ -270,8 +271,9 @@ void Show(WaylandBuffers& image, const AreaList& changed) {
     wl_display_flush(image.display);
 }
 
-// What the buffers are for the window as it is now: their size in device pixels, the scale
-// they are declared at (one buffer pixel to one device pixel: the window's pixels over its points), and the points a viewport of the layer's own shows them over (0: none).
+// What the buffers are for the window as it is now: their size in device pixels, the scale they
+// are declared at (one buffer pixel to one device pixel: the window's pixels over its points),
+// and the points a viewport of the layer's own shows them over (0: none).
 struct Layout {
     int width = 0;
     int height = 0;
