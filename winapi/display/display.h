@@ -49,7 +49,7 @@ struct DisplayImage {
     uint64_t serial = 0;
     // Null, or (from a back end that brings buffers up to date) `writtenWordsPerRow` words for
     // each row, a bit per 16 columns from column 0: whatever writes into the image sets the bits
-    // of the columns it writes (bitmap_copy.h's written bits), so that only those are copied
+    // of the columns it writes (written_bits.h), so that only those are copied
     // from one buffer to the next. The back end clears them as the image is presented.
     uint64_t* written = nullptr;
     int writtenWordsPerRow = 0;

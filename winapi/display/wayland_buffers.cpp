@@ -184,30 +184,27 @@ void CatchUp(WaylandBuffers& image, const ShmBuffer& from, ShmBuffer& to) {
 
 // What the paint wrote, for every buffer but the image: they fall behind by it.
 void GatherWritten(WaylandBuffers& image) {
+    int top = image.height, bottom = 0;  // the rows written
     for (int y = 0; y < image.height; ++y) {
-        uint64_t* row = image.written.data() + int64_t(y) * image.wordsPerRow;
-        bool any = false;
+        const size_t rowStart = size_t(int64_t(y) * image.wordsPerRow);
         for (int word = 0; word < image.wordsPerRow; ++word) {
-            const uint64_t bits = row[word];
+            const uint64_t bits = image.written[rowStart + size_t(word)];
             if (bits == 0) continue;
-            any = true;
-            row[word] = 0;
+            image.written[rowStart + size_t(word)] = 0;
             for (int i = 0; i < kBufferCount; ++i) {
-                if (i != image.current) image.buffers[i].behind.bits[size_t(int64_t(y) * image.wordsPerRow + word)] |= bits;
+                if (i != image.current) image.buffers[i].behind.bits[rowStart + size_t(word)] |= bits;
             }
+            top = std::min(top, y);
+            bottom = y + 1;
         }
-        if (!any) continue;
-        for (int i = 0; i < kBufferCount; ++i) {
-            Behind& behind = image.buffers[i].behind;
-            if (i == image.current) continue;
-            if (behind.top == behind.bottom) {
-                behind.top = y;
-                behind.bottom = y + 1;
-            } else {
-                behind.top = std::min(behind.top, y);
-                behind.bottom = std::max(behind.bottom, y + 1);
-            }
-        }
+    }
+    if (top >= bottom) return;
+    for (int i = 0; i < kBufferCount; ++i) {
+        Behind& behind = image.buffers[i].behind;
+        if (i == image.current) continue;
+        const bool empty = behind.top == behind.bottom;
+        behind.top = empty ? top : std::min(behind.top, top);
+        behind.bottom = empty ? bottom : std::max(behind.bottom, bottom);
     }
 }
 
