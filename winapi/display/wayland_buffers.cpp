@@ -50,6 +50,22 @@ struct Behind {
     int bottom = 0;
 };
 
+// What the buffers are for the window as it is now: their size in device pixels, the scale they
+// are declared at (one buffer pixel to one device pixel: the window's pixels over its points),
+// and the points a viewport of the layer's own shows them over (0: none).
+struct Layout {
+    int width = 0;
+    int height = 0;
+    int scale = 1;
+    int viewWidth = 0;
+    int viewHeight = 0;
+};
+
+bool SameLayout(const Layout& a, const Layout& b) {
+    return a.width == b.width && a.height == b.height && a.scale == b.scale && a.viewWidth == b.viewWidth &&
+           a.viewHeight == b.viewHeight;
+}
+
 // Bytes of a buffer to copy: from `offset`, `bytes` long.
 struct CopyRun {
     int64_t offset = 0;
@@ -77,14 +93,10 @@ struct WaylandBuffers {
     wl_shm_pool* pool = nullptr;
     uint8_t* memory = nullptr;
     size_t size = 0;
-    int width = 0;  // each buffer's memory: the window's size in device pixels
-    int height = 0;
+    Layout layout;  // each buffer's memory is the window's size in device pixels
     int shownWidth = 0;  // what the compositor is told: whole points of it
     int shownHeight = 0;
     int stride = 0;
-    int scale = 1;
-    int viewWidth = 0;  // the viewport's destination in points; 0: no viewport of ours
-    int viewHeight = 0;
     uint64_t serial = 0;
     ShmBuffer buffers[kBufferCount];
     int current = 0;  // the buffer that is the image
@@ -166,7 +178,7 @@ void CatchUp(WaylandBuffers& image, const ShmBuffer& from, ShmBuffer& to) {
                 const int length = rest == 0 ? 64 : __builtin_ctzll(rest);  // the set bits from `first` on
                 run = length + first == 64 ? 0 : run & ~(((uint64_t(1) << length) - 1) << first);
                 const int left = (word * 64 + first) * kWrittenColumns;
-                const int right = std::min(image.width, left + length * kWrittenColumns);
+                const int right = std::min(image.layout.width, left + length * kWrittenColumns);
                 runs.push_back(CopyRun{int64_t(y) * image.stride + int64_t(left) * 4, (right - left) * 4});
             }
         }
@@ -184,8 +196,8 @@ void CatchUp(WaylandBuffers& image, const ShmBuffer& from, ShmBuffer& to) {
 
 // What the paint wrote, for every buffer but the image: they fall behind by it.
 void GatherWritten(WaylandBuffers& image) {
-    int top = image.height, bottom = 0;  // the rows written
-    for (int y = 0; y < image.height; ++y) {
+    int top = image.layout.height, bottom = 0;  // the rows written
+    for (int y = 0; y < image.layout.height; ++y) {
         const size_t rowStart = size_t(int64_t(y) * image.wordsPerRow);
         for (int word = 0; word < image.wordsPerRow; ++word) {
             const uint64_t bits = image.written[rowStart + size_t(word)];
@@ -249,7 +261,7 @@ void WaitForRelease(WaylandBuffers& image, int ms) {
 // Attaches the image's buffer with the areas as damage.
 void Show(WaylandBuffers& image, const AreaList& changed) {
     ShmBuffer& shown = image.buffers[image.current];
-    wl_surface_set_buffer_scale(image.surface, image.scale);
+    wl_surface_set_buffer_scale(image.surface, image.layout.scale);
     wl_surface_attach(image.surface, shown.buffer, 0, 0);
     const bool inBufferPixels =
         wl_proxy_get_version(reinterpret_cast<wl_proxy*>(image.surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
@@ -258,7 +270,7 @@ void Show(WaylandBuffers& image, const AreaList& changed) {
         if (inBufferPixels) {
             wl_surface_damage_buffer(image.surface, r.left, r.top, r.right - r.left, r.bottom - r.top);
         } else {  // in the surface's points, rounded outwards
-            const int s = image.scale;
+            const int s = image.layout.scale;
             wl_surface_damage(image.surface, r.left / s, r.top / s, (r.right + s - 1) / s - r.left / s,
                               (r.bottom + s - 1) / s - r.top / s);
         }
@@ -268,16 +280,6 @@ void Show(WaylandBuffers& image, const AreaList& changed) {
     wl_display_flush(image.display);
 }
 
-// What the buffers are for the window as it is now: their size in device pixels, the scale they
-// are declared at (one buffer pixel to one device pixel: the window's pixels over its points),
-// and the points a viewport of the layer's own shows them over (0: none).
-struct Layout {
-    int width = 0;
-    int height = 0;
-    int scale = 1;
-    int viewWidth = 0;
-    int viewHeight = 0;
-};
 
 // SDL shows a full-screen window on an output of a fractional scale through a viewport of its
 // own, a buffer of the output's pixels over the window's points; but only when it learnt the
@@ -286,8 +288,8 @@ struct Layout {
 // shows the output's pixels through a viewport of its own: when the window is full screen, its
 // pixels are a whole number of times its points and outnumber the output's. A surface has one
 // viewport at most, so once SDL's pixels were not a whole number of points (SDL's viewport), the
-// layer never makes one.
-Layout LayoutFor(const WindowState& window) {
+// layer never makes one; nor where the compositor offers no viewports (`viewports` false).
+Layout LayoutFor(const WindowState& window, bool viewports) {
     static bool sdlMadeViewport = false;
     Layout layout;
     layout.width = window.width;
@@ -299,7 +301,7 @@ Layout LayoutFor(const WindowState& window) {
     if (pixels % points != 0 || pixelsHigh % pointsHigh != 0) sdlMadeViewport = true;
     layout.scale = pixels >= points ? pixels / points : 1;
     const OutputWatch& output = display.output;
-    if (sdlMadeViewport || (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_FULLSCREEN) == 0 || output.width < points ||
+    if (!viewports || sdlMadeViewport || (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_FULLSCREEN) == 0 || output.width < points ||
         output.height < pointsHigh || pixels <= output.width || pixelsHigh <= output.height) {
         return layout;
     }
@@ -315,23 +317,6 @@ bool Create(WindowState& window) {
     WaylandBuffers* image = new WaylandBuffers;
     image->display = info.info.wl.display;
     image->surface = info.info.wl.surface;
-    const Layout layout = LayoutFor(window);
-    window.width = layout.width;  // as the surface is told
-    window.height = layout.height;
-    image->scale = layout.scale;
-    image->viewWidth = layout.viewWidth;
-    image->viewHeight = layout.viewHeight;
-    image->width = window.width;
-    image->height = window.height;
-    // The compositor refuses a buffer whose size is not a whole number of points; the columns
-    // and rows past them are the image's but not shown.
-    image->shownWidth = window.width / image->scale * image->scale;
-    image->shownHeight = window.height / image->scale * image->scale;
-    // Rows start on cache lines, so that the bitmap copy's groups of pixels meet the changed
-    // parts' edges.
-    image->stride = (window.width * 4 + 63) / 64 * 64;
-    if (image->shownWidth <= 0 || image->shownHeight <= 0) return Fail(image, "the window has no pixels");
-
     image->queue = wl_display_create_queue(image->display);
     wl_display* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(image->display));
     wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), image->queue);
@@ -341,13 +326,26 @@ bool Create(WindowState& window) {
     if (wl_display_roundtrip_queue(image->display, image->queue) < 0 || image->shm == nullptr) {
         return Fail(image, "the compositor offers no shared-memory buffers");
     }
-    if (layout.viewWidth > 0 && image->viewporter != nullptr) {
+
+    const Layout layout = LayoutFor(window, image->viewporter != nullptr);
+    image->layout = layout;
+    window.width = layout.width;  // as the surface is told
+    window.height = layout.height;
+    // The compositor refuses a buffer whose size is not a whole number of points; the columns
+    // and rows past them are the image's but not shown.
+    image->shownWidth = layout.width / layout.scale * layout.scale;
+    image->shownHeight = layout.height / layout.scale * layout.scale;
+    // Rows start on cache lines, so that the bitmap copy's groups of pixels meet the changed
+    // parts' edges.
+    image->stride = (layout.width * 4 + 63) / 64 * 64;
+    if (image->shownWidth <= 0 || image->shownHeight <= 0) return Fail(image, "the window has no pixels");
+    if (layout.viewWidth > 0) {
         image->viewport = wp_viewporter_get_viewport(image->viewporter, image->surface);
         wp_viewport_set_destination(image->viewport, layout.viewWidth, layout.viewHeight);
     }
 
     // New memory is zero, black, as a new image is; a buffer never used costs no memory.
-    const size_t bufferBytes = static_cast<size_t>(image->stride) * static_cast<size_t>(image->height);
+    const size_t bufferBytes = static_cast<size_t>(image->stride) * static_cast<size_t>(layout.height);
     image->size = bufferBytes * kBufferCount;
     const int fd = memfd_create("pavo-window-image", MFD_CLOEXEC);
     void* memory = MAP_FAILED;
@@ -356,7 +354,7 @@ bool Create(WindowState& window) {
     }
     if (memory == MAP_FAILED) {
         if (fd >= 0) close(fd);
-        const int width = image->width, height = image->height;
+        const int width = layout.width, height = layout.height;
         Release(image);
         return DisplayFailNoImageMemory(width, height);
     }
@@ -371,11 +369,11 @@ bool Create(WindowState& window) {
         b.pixels = image->memory + offset;
         wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
     }
-    image->wordsPerRow = WrittenWords(image->width);
-    const size_t words = static_cast<size_t>(image->wordsPerRow) * static_cast<size_t>(image->height);
+    image->wordsPerRow = WrittenWords(layout.width);
+    const size_t words = static_cast<size_t>(image->wordsPerRow) * static_cast<size_t>(layout.height);
     image->written.assign(words, 0);
     for (ShmBuffer& b : image->buffers) b.behind.bits.assign(words, 0);
-    image->runs.reserve(static_cast<size_t>(image->height) * 8);  // a frame's runs: none made while animating
+    image->runs.reserve(static_cast<size_t>(layout.height) * 8);  // a frame's runs: none made while animating
     image->serial = NextImageSerial();
     window.buffers = image;
     return true;
@@ -404,9 +402,8 @@ void Destroy(WindowState& window) { Close(window, false); }
 // buffers, declared at the new scale, or the compositor would enlarge the picture.
 void Resize(WindowState& window) {
     const WaylandBuffers* image = window.buffers;
-    const Layout layout = LayoutFor(window);
-    if (image != nullptr && image->width == layout.width && image->height == layout.height &&
-        image->scale == layout.scale && image->viewWidth == layout.viewWidth && image->viewHeight == layout.viewHeight) {
+    const Layout layout = LayoutFor(window, image == nullptr || image->viewporter != nullptr);
+    if (image != nullptr && SameLayout(image->layout, layout)) {
         window.width = layout.width;
         window.height = layout.height;
         return;
@@ -433,8 +430,8 @@ bool Image(WindowState& window, DisplayImage& out) {
     }
     image->buffers[image->current].drawnAt = ++image->paints;
     out.pixels = image->buffers[image->current].pixels;
-    out.width = image->width;
-    out.height = image->height;
+    out.width = image->layout.width;
+    out.height = image->layout.height;
     out.pitch = image->stride;
     out.bytesPerPixel = 4;
     out.redMask = 0xFF0000u;
