@@ -10,6 +10,9 @@
 
 int64_t GroupMarkWords(int width) { return (width / kCopyGroup + 63) / 64; }
 
+// A row on a cache line takes a word of marks for a word of written bits (CopyRowWith).
+static_assert(kCopyGroup == kWrittenColumns, "a copy group must be one written bit");
+
 // Four pixels (exactly three little-endian words) a step, the last few bytewise.
 void ConvertRowToXrgb(uint32_t* out, const uint8_t* in, int count, uint32_t alpha) {
     int i = 0;
