@@ -61,13 +61,7 @@ public:
 
     // The number of the frame equal to `shot`, searching up to `lookahead` frames ahead; 0 if none.
     int Find(const std::vector<uint8_t>& shot, int lookahead = 5000) {
-        for (int tried = 0; tried <= lookahead; ++tried) {
-            if (Matches(shot)) return frame_;
-            AdvanceAngles();
-            RenderFrame();
-            ++frame_;
-        }
-        return 0;
+        return Search(lookahead, [&] { return Matches(shot); });
     }
 
     // The same for a window smaller than the frame: the window's `width` x `height` device
@@ -75,8 +69,14 @@ public:
     // the frame's top-left corner, as a window shows a bitmap copied to its origin.
     int FindPart(const std::vector<uint8_t>& shot, int screenWidth, int screenHeight, int x, int y, int width,
                  int height, int lookahead = 5000) {
+        return Search(lookahead, [&] { return MatchesPart(shot, screenWidth, screenHeight, x, y, width, height); });
+    }
+
+private:
+    template <class MatchFn>
+    int Search(int lookahead, MatchFn matches) {
         for (int tried = 0; tried <= lookahead; ++tried) {
-            if (MatchesPart(shot, screenWidth, screenHeight, x, y, width, height)) return frame_;
+            if (matches()) return frame_;
             AdvanceAngles();
             RenderFrame();
             ++frame_;
@@ -84,7 +84,6 @@ public:
         return 0;
     }
 
-private:
     bool MatchesPart(const std::vector<uint8_t>& shot, int screenWidth, int screenHeight, int x, int y, int width,
                      int height) const {
         const size_t shotRow = (static_cast<size_t>(screenWidth) * 3 + 3) / 4 * 4;
