@@ -61,7 +61,7 @@ struct WindowState {
     DisplayImage image;  // as the last lookup found it
     int imageLookups = 0;
     // On Wayland, where SDL has no window surface, the shared-memory buffers that are the image
-    // (wayland_buffers.cpp). Large (their area lists), so on the heap while the window lives.
+    // (wayland_buffers.cpp). Large (the damage list), so on the heap while the window lives.
     WaylandBuffers* buffers = nullptr;
 };
 
