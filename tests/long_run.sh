@@ -10,11 +10,13 @@ trap 'rm -f "$out"' EXIT
 
 "$tool" --size "$size" --frames "$frame" --hashes > "$out" &
 pid=$!
-first=0 peak=0 started=$SECONDS
+# Microseconds: $SECONDS counts whole seconds, so "a second later" by it can come at once.
+now() { local t=${EPOCHREALTIME//[.,]/}; echo "$((10#$t))"; }
+first=0 peak=0 started=$(now)
 while kill -0 "$pid" 2> /dev/null; do
     rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2> /dev/null || true)
     if [ -n "$rss" ]; then
-        if [ "$first" -eq 0 ] && [ $((SECONDS - started)) -ge 1 ]; then first=$rss; fi
+        if [ "$first" -eq 0 ] && [ $(($(now) - started)) -ge 1000000 ]; then first=$rss; fi
         if [ "$rss" -gt "$peak" ]; then peak=$rss; fi
     fi
     sleep 0.2
