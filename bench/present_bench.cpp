@@ -3,8 +3,8 @@
 // the area each frame changed, and once copying every frame whole. Runs on SDL's dummy video
 // driver, so only the copy is timed, not a display; between copies, untimed, the shown area is
 // read out of the window image as a display server would, so that each copy finds the caches as
-// it does in the running program. And a whole frame as the live program makes it, with caches
-// warm and cold.
+// it does in the running program. And a whole frame as the live program makes it, the host's own
+// paint, with caches warm and cold.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -24,10 +24,6 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
 // The window, made once.
 struct PresentSetup {
     HWND hwnd = nullptr;
@@ -40,7 +36,7 @@ PresentSetup& Setup() {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         WNDCLASSA wc = {};
-        wc.lpfnWndProc = PlainProc;
+        wc.lpfnWndProc = WindowProc;  // the host's: a live frame is its paint
         wc.lpszClassName = "PresentBench";
         RegisterClassA(&wc);
         s.hwnd = CreateWindowExA(0, "PresentBench", "", WS_POPUP, 0, 0, kWidth, kHeight, nullptr,
@@ -91,9 +87,9 @@ void BenchStretchDIBits(benchmark::State& state, bool changedAreaOnly) {
                                                    benchmark::Counter::kInvert);
 }
 
-// A whole frame of the live program: composed, then each changed part copied in a paint of its
-// own, as the host does. Cold: before each frame, untimed, 64 MiB of other memory is walked, so
-// that the frame finds the caches as the running program does after its 20 ms asleep (its
+// A whole frame of the live program: the host's own paint, as a tick brings it (composed, then
+// each changed part copied). Cold: before each frame, untimed, 64 MiB of other memory is walked,
+// so that the frame finds the caches as the running program does after its 20 ms asleep (its
 // buffers gone from them); warm: one frame straight after another, as benchmarks usually run.
 void BenchLiveFrame(benchmark::State& state, bool cold) {
     PresentSetup& s = Setup();
@@ -103,6 +99,9 @@ void BenchLiveFrame(benchmark::State& state, bool cold) {
     }
     RunFixture run(kWidth, kHeight);
     for (int i = 0; i < 100; ++i) AdvanceAngles();
+    hostState.bitmapInfo = s.info;
+    hostState.invalidRect = RECT{0, 0, kWidth, kHeight};
+    hostState.windowShowsLastFrame = false;
     std::vector<uint8_t> other(size_t(64) << 20, 1);
     for (auto _ : state) {
         if (cold) {
@@ -111,19 +110,8 @@ void BenchLiveFrame(benchmark::State& state, bool cold) {
             benchmark::ClobberMemory();
             state.ResumeTiming();
         }
-        InvalidateRect(s.hwnd, nullptr, FALSE);
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(s.hwnd, &paint);
-        RenderFrame();
-        const ChangedRectangles& parts = ChangedParts();
-        for (int32_t i = 0; i < parts.count; ++i) {
-            const FrameArea& a = parts.rect[i];
-            const int w = a.right - a.left, h = a.top - a.bottom;
-            StretchDIBits(dc, a.left, kHeight - a.top, w, h, a.left, a.bottom, w, h, run.pixels.data(), &s.info,
-                          DIB_RGB_COLORS, SRCCOPY);
-        }
-        EndPaint(s.hwnd, &paint);
-        AdvanceAngles();
+        InvalidateRect(s.hwnd, &hostState.invalidRect, FALSE);  // as each tick does
+        WindowProc(s.hwnd, WM_PAINT, 0, 0);
         benchmark::ClobberMemory();
     }
 }
