@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "winapi/behind_columns.h"
 #include "winapi/bitmap_copy.h"
 #include "winapi/display/display.h"
 #include "winapi/layer_state.h"
@@ -60,6 +61,7 @@ void NoteWritten(const DisplayImage& image, const DisplayRect& r) {
 }
 
 void FillArea(const DisplayImage& image, const DisplayRect& r, uint32_t pixel) {
+    ReadyAreaToWrite(image, r);
     NoteWritten(image, r);
     for (int y = r.top; y < r.bottom; ++y) {
         uint8_t* row = image.pixels + int64_t(y) * image.pitch;
@@ -219,6 +221,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
                       image.blueMask == 0xFFu && image.width == window.width && image.height == window.height &&
                       reinterpret_cast<uintptr_t>(image.pixels) % 4 == 0 && image.pitch % 4 == 0;
     if (xrgb) ReadyGroupMarks(image);
+    if (image.behind != nullptr) window.writtenHere.resize(static_cast<size_t>(image.writtenWordsPerRow));
     const uint8_t* source = static_cast<const uint8_t*>(bits);
     DisplayRect changedHere;  // what this call changed: one of the DC's changed areas
     for (int y = target.top; y < target.bottom; ++y) {
@@ -235,6 +238,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         const int pixels = static_cast<int>(usable);
         if (!xrgb) {
             uint8_t* out = image.pixels + int64_t(y) * image.pitch + int64_t(left) * image.bytesPerPixel;
+            ReadyToWrite(image, y, left, left + pixels, true);
             ConvertRowGeneric(out, in, pixels, image);
             NoteWritten(image, DisplayRect{left, y, left + pixels, y + 1});
             UniteRect(changedHere, DisplayRect{left, y, left + pixels, y + 1});
@@ -243,10 +247,30 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         uint32_t* imageRow = reinterpret_cast<uint32_t*>(image.pixels + int64_t(y) * image.pitch);
         uint64_t* marks = window.groupMayBeLit.data() + int64_t(y) * GroupMarkWords(window.width);
         uint64_t* written = image.written != nullptr ? image.written + int64_t(y) * image.writtenWordsPerRow : nullptr;
+        // Where the image is behind, the copy's writes are gathered apart first: a group it wrote
+        // whole is up to date, one it passed over (black, and known to be) is left for the back
+        // end. Groups it writes in part, and all of them in a row off the cache lines (whose
+        // groups straddle two of the bits), are brought up to date before.
+        uint64_t* behind = image.behind != nullptr ? image.behind + int64_t(y) * image.writtenWordsPerRow : nullptr;
+        if (behind != nullptr) {
+            const bool onLines = reinterpret_cast<uintptr_t>(imageRow) % 64 == 0;
+            ReadyToWrite(image, y, left, left + pixels, false);
+            if (!onLines) {
+                for (int g = left / kWrittenColumns; g <= (left + pixels - 1) / kWrittenColumns; ++g) CatchUpGroup(image, y, g);
+            }
+            std::fill(window.writtenHere.begin(), window.writtenHere.end(), 0);
+        }
         // Window rows go down while a bottom-up source's go up.
         constexpr int64_t kRowsAhead = 4;
-        const CopySpan changed = CopyRow(imageRow, marks, written, in - int64_t(left) * 3, window.width, left,
-                                         left + pixels, image.alphaMask, -kRowsAhead * rowLength);
+        const CopySpan changed = CopyRow(imageRow, marks, behind != nullptr ? window.writtenHere.data() : written,
+                                         in - int64_t(left) * 3, window.width, left, left + pixels, image.alphaMask,
+                                         -kRowsAhead * rowLength);
+        if (behind != nullptr) {
+            for (int word = 0; word < image.writtenWordsPerRow; ++word) {
+                if (written != nullptr) written[word] |= window.writtenHere[size_t(word)];
+                behind[word] &= ~window.writtenHere[size_t(word)];
+            }
+        }
         UniteRect(changedHere, DisplayRect{changed.first, y, changed.last, y + 1});
     }
     if (xrgb) dc.copiesToFinish = true;

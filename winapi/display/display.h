@@ -53,6 +53,14 @@ struct DisplayImage {
     // from one buffer to the next. The back end clears them as the image is presented.
     uint64_t* written = nullptr;
     int writtenWordsPerRow = 0;
+    // Null, or (from such a back end, when the buffer it handed out is behind the one shown) bits
+    // laid out as `written` for the groups of 16 columns whose pixels are not yet this image's:
+    // theirs are at the same place in `behindSource`. A write that covers a set group whole
+    // clears its bit; one that covers it in part copies the group from `behindSource` first. The
+    // back end copies what is still set as the image is presented, so that no group the paint
+    // writes anyway is copied.
+    uint64_t* behind = nullptr;
+    const uint8_t* behindSource = nullptr;
 };
 
 // Keys are reported in Windows' virtual-key numbering (letters and digits as their upper-case

@@ -7,7 +7,8 @@
 // it one to one. The compositor may read a buffer it was given until it releases it, so a paint
 // draws into one it does not hold: each buffer remembers which columns were written since it was
 // last the image (the written bits the surface sets, a bit per 16 columns of a row), and is
-// brought up to date from the newest one, those columns only, before it becomes the image again.
+// brought up to date from the newest one, those columns only, as it is presented: the paint
+// writes most of them anyway, and clears their bits as it does (DisplayImage::behind).
 // With two buffers that is what the last paint wrote; a third is taken only while the compositor
 // holds both. To the caller it is one image (one serial), whose memory moves. After the output
 // changes to a fractional scale, a viewport shows the output's pixels over the window (LayoutFor).
@@ -100,6 +101,7 @@ struct WaylandBuffers {
     uint64_t serial = 0;
     ShmBuffer buffers[kBufferCount];
     int current = 0;  // the buffer that is the image
+    int behindFrom = -1;  // the buffer the image is still behind (its behind bits), or -1
     uint64_t paints = 0;
     std::vector<uint64_t> written;  // the image's written bits (DisplayImage::written)
     int wordsPerRow = 0;
@@ -192,6 +194,13 @@ void CatchUp(WaylandBuffers& image, const ShmBuffer& from, ShmBuffer& to) {
         }
         std::memcpy(to.pixels + runs[i].offset, from.pixels + runs[i].offset, static_cast<size_t>(runs[i].bytes));
     }
+}
+
+// Brings the image up to date with the buffer it was handed out behind, where the paint did not.
+void FinishCatchUp(WaylandBuffers& image) {
+    if (image.behindFrom < 0) return;
+    CatchUp(image, image.buffers[image.behindFrom], image.buffers[image.current]);
+    image.behindFrom = -1;
 }
 
 // What the paint wrote, for every buffer but the image: they fall behind by it.
@@ -424,10 +433,12 @@ bool Image(WindowState& window, DisplayImage& out) {
         if (FreeBuffer(*image) < 0) WaitForRelease(*image, kLongestReleaseWaitMs);
         const int next = FreeBuffer(*image);
         if (next >= 0) {
-            CatchUp(*image, image->buffers[image->current], image->buffers[next]);
+            FinishCatchUp(*image);
+            image->behindFrom = image->current;
             image->current = next;
         }
     }
+    const bool behind = image->behindFrom >= 0;
     image->buffers[image->current].drawnAt = ++image->paints;
     out.pixels = image->buffers[image->current].pixels;
     out.width = image->layout.width;
@@ -441,12 +452,15 @@ bool Image(WindowState& window, DisplayImage& out) {
     out.serial = image->serial;
     out.written = image->written.data();
     out.writtenWordsPerRow = image->wordsPerRow;
+    out.behind = behind ? image->buffers[image->current].behind.bits.data() : nullptr;
+    out.behindSource = behind ? image->buffers[image->behindFrom].pixels : nullptr;
     return true;
 }
 
 void Present(WindowState& window, const DisplayRect* changed, int count) {
     WaylandBuffers* image = window.buffers;
     if (image == nullptr) return;
+    FinishCatchUp(*image);
     GatherWritten(*image);
     Add(image->unshown, changed, count);
     // Nothing may be attached before the compositor has configured the shown window.

@@ -1,0 +1,84 @@
+// What a write does where the window image is behind the one shown: groups of 16 columns it
+// covers in part are brought up to date first, those it covers whole are left to the write.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "winapi/behind_columns.h"
+
+namespace {
+
+constexpr uint32_t kStale = 0x111111u;  // what the image holds where it is behind
+constexpr uint32_t kShown = 0x222222u;  // what the buffer shown holds there
+
+// A 40-pixel image of two rows: groups [0, 16), [16, 32) and the short last one, [32, 40).
+struct BehindImage {
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(80, kStale);
+    std::vector<uint32_t> shown = std::vector<uint32_t>(80, kShown);
+    std::vector<uint64_t> bits = {0b111, 0b111};  // every group of both rows behind
+    DisplayImage image;
+
+    BehindImage() {
+        image.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+        image.width = 40;
+        image.height = 2;
+        image.pitch = 160;
+        image.bytesPerPixel = 4;
+        image.writtenWordsPerRow = 1;
+        image.behind = bits.data();
+        image.behindSource = reinterpret_cast<const uint8_t*>(shown.data());
+    }
+
+    // Which groups of row 0 now hold the shown pixels, as bits.
+    uint64_t CaughtUp() const {
+        uint64_t groups = 0;
+        for (int x = 0; x < 40; ++x) {
+            if (pixels[size_t(x)] == kShown) groups |= uint64_t(1) << (x / 16);
+        }
+        return groups;
+    }
+};
+
+TEST(BehindColumns, PartGroupsAreBroughtUpToDateAndWholeOnesLeftToTheWrite) {
+    struct Case {
+        int from, to;
+        bool writesAll;
+        uint64_t caughtUp;  // groups copied from the shown buffer
+        uint64_t behind;    // groups still behind after
+    };
+    const Case cases[] = {
+        {0, 40, true, 0b000, 0b000},    // all whole, the short last group too: the write fills them
+        {0, 40, false, 0b000, 0b111},   // whole, but the writer may pass some over: left set
+        {5, 20, true, 0b011, 0b100},    // both in part
+        {16, 32, false, 0b000, 0b111},  // one whole group, left to the writer
+        {33, 38, true, 0b100, 0b011},   // part of the short last group
+        {10, 10, true, 0b000, 0b111},   // nothing written
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "[" << c.from << ", " << c.to << ") writesAll " << c.writesAll);
+        BehindImage b;
+        ReadyToWrite(b.image, 0, c.from, c.to, c.writesAll);
+        EXPECT_EQ(b.CaughtUp(), c.caughtUp);
+        EXPECT_EQ(b.bits[0], c.behind);
+        EXPECT_EQ(b.bits[1], 0b111u) << "another row";
+        for (int x = 0; x < 40; ++x) EXPECT_EQ(b.pixels[size_t(40 + x)], kStale) << "another row, column " << x;
+    }
+}
+
+TEST(BehindColumns, AreasAndImagesNotBehind) {
+    BehindImage b;
+    ReadyAreaToWrite(b.image, DisplayRect{8, 0, 24, 2});  // in part: groups 0 and 1, both rows
+    EXPECT_EQ(b.CaughtUp(), 0b011u);
+    EXPECT_EQ(b.bits[0], 0b100u);
+    EXPECT_EQ(b.bits[1], 0b100u);
+    EXPECT_EQ(b.pixels[40 + 3], kShown) << "the second row is brought up to date too";
+
+    BehindImage none;
+    none.image.behind = nullptr;
+    ReadyAreaToWrite(none.image, DisplayRect{8, 0, 24, 2});
+    CatchUpGroup(none.image, 0, 0);
+    EXPECT_EQ(none.CaughtUp(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// behind_columns.cpp - see behind_columns.h.
+#include "winapi/behind_columns.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "winapi/display/written_bits.h"
+
+void CatchUpGroup(const DisplayImage& image, int y, int group) {
+    if (image.behind == nullptr) return;
+    uint64_t& word = image.behind[int64_t(y) * image.writtenWordsPerRow + group / 64];
+    const uint64_t bit = uint64_t(1) << (group % 64);
+    if ((word & bit) == 0) return;
+    word &= ~bit;
+    const int left = group * kWrittenColumns;
+    const int right = std::min(image.width, left + kWrittenColumns);
+    const int64_t at = int64_t(y) * image.pitch + int64_t(left) * image.bytesPerPixel;
+    std::memcpy(image.pixels + at, image.behindSource + at, static_cast<size_t>(right - left) * image.bytesPerPixel);
+}
+
+void ReadyToWrite(const DisplayImage& image, int y, int from, int to, bool writesAll) {
+    if (image.behind == nullptr || from >= to) return;
+    for (int group = from / kWrittenColumns; group <= (to - 1) / kWrittenColumns; ++group) {
+        const int left = group * kWrittenColumns;
+        const bool whole = left >= from && std::min(image.width, left + kWrittenColumns) <= to;
+        if (!whole) {
+            CatchUpGroup(image, y, group);
+        } else if (writesAll) {
+            image.behind[int64_t(y) * image.writtenWordsPerRow + group / 64] &= ~(uint64_t(1) << (group % 64));
+        }
+    }
+}
+
+void ReadyAreaToWrite(const DisplayImage& image, const DisplayRect& r) {
+    if (image.behind == nullptr) return;
+    for (int y = r.top; y < r.bottom; ++y) ReadyToWrite(image, y, r.left, r.right, true);
+}
