@@ -256,7 +256,9 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
             const bool onLines = reinterpret_cast<uintptr_t>(imageRow) % 64 == 0;
             ReadyToWrite(image, y, left, left + pixels, false);
             if (!onLines) {
-                for (int g = left / kWrittenColumns; g <= (left + pixels - 1) / kWrittenColumns; ++g) CatchUpGroup(image, y, g);
+                for (int group = left / kWrittenColumns; group <= (left + pixels - 1) / kWrittenColumns; ++group) {
+                    CatchUpGroup(image, y, group);
+                }
             }
             std::fill(window.writtenHere.begin(), window.writtenHere.end(), 0);
         }

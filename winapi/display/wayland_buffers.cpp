@@ -44,7 +44,8 @@ struct AreaList {
 constexpr int kBufferCount = 3;
 
 // Columns written into the image since a buffer was last the image: the image's written bits
-// gathered, and the rows they lie in.
+// gathered, and the rows they lie in. While the buffer is the image and still behind, they are
+// the image's behind bits (DisplayImage::behind), which the paint clears where it writes.
 struct Behind {
     std::vector<uint64_t> bits;
     int top = 0;  // rows [top, bottom) hold every bit set; empty when top == bottom
