@@ -70,8 +70,6 @@ struct WinapiWindow {
     // when that group is known to be black. Lets the bitmap copy pass over what is black in the
     // image and in the source alike.
     std::vector<uint64_t> groupMayBeLit;
-    // One row's written bits of the bitmap copy, gathered apart where the image is behind.
-    std::vector<uint64_t> writtenHere;
     uint64_t marksSerial = 0;  // the window image the marks describe (its serial)
 };
 

@@ -221,7 +221,6 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
                       image.blueMask == 0xFFu && image.width == window.width && image.height == window.height &&
                       reinterpret_cast<uintptr_t>(image.pixels) % 4 == 0 && image.pitch % 4 == 0;
     if (xrgb) ReadyGroupMarks(image);
-    if (image.behind != nullptr) window.writtenHere.resize(static_cast<size_t>(image.writtenWordsPerRow));
     const uint8_t* source = static_cast<const uint8_t*>(bits);
     DisplayRect changedHere;  // what this call changed: one of the DC's changed areas
     for (int y = target.top; y < target.bottom; ++y) {
@@ -247,31 +246,27 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         uint32_t* imageRow = reinterpret_cast<uint32_t*>(image.pixels + int64_t(y) * image.pitch);
         uint64_t* marks = window.groupMayBeLit.data() + int64_t(y) * GroupMarkWords(window.width);
         uint64_t* written = image.written != nullptr ? image.written + int64_t(y) * image.writtenWordsPerRow : nullptr;
-        // Where the image is behind, the copy's writes are gathered apart first: a group it wrote
-        // whole is up to date, one it passed over (black, and known to be) is left for the back
-        // end. Groups it writes in part, and all of them in a row off the cache lines (whose
-        // groups straddle two of the bits), are brought up to date before.
+        // Where the image is behind, a group the copy writes whole is up to date after it, and
+        // one it passes over (black, and known to be) is left for the back end. Groups it writes
+        // in part are brought up to date before; so are all of them in a row off the cache lines
+        // (whose groups straddle two of the bits), or where nothing notes what the copy wrote.
         uint64_t* behind = image.behind != nullptr ? image.behind + int64_t(y) * image.writtenWordsPerRow : nullptr;
         if (behind != nullptr) {
-            const bool onLines = reinterpret_cast<uintptr_t>(imageRow) % 64 == 0;
             ReadyToWrite(image, y, left, left + pixels, false);
-            if (!onLines) {
+            if (written == nullptr || reinterpret_cast<uintptr_t>(imageRow) % 64 != 0) {
                 for (int group = left / kWrittenColumns; group <= (left + pixels - 1) / kWrittenColumns; ++group) {
                     CatchUpGroup(image, y, group);
                 }
             }
-            std::fill(window.writtenHere.begin(), window.writtenHere.end(), 0);
         }
         // Window rows go down while a bottom-up source's go up.
         constexpr int64_t kRowsAhead = 4;
-        const CopySpan changed = CopyRow(imageRow, marks, behind != nullptr ? window.writtenHere.data() : written,
-                                         in - int64_t(left) * 3, window.width, left, left + pixels, image.alphaMask,
-                                         -kRowsAhead * rowLength);
-        if (behind != nullptr) {
-            for (int word = 0; word < image.writtenWordsPerRow; ++word) {
-                if (written != nullptr) written[word] |= window.writtenHere[size_t(word)];
-                behind[word] &= ~window.writtenHere[size_t(word)];
-            }
+        const CopySpan changed = CopyRow(imageRow, marks, written, in - int64_t(left) * 3, window.width, left,
+                                         left + pixels, image.alphaMask, -kRowsAhead * rowLength);
+        // Every group the row's written bits name is up to date now: written whole, or brought up
+        // to date before it was written in part.
+        if (behind != nullptr && written != nullptr) {
+            for (int word = 0; word < image.writtenWordsPerRow; ++word) behind[word] &= ~written[word];
         }
         UniteRect(changedHere, DisplayRect{changed.first, y, changed.last, y + 1});
     }
