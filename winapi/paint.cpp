@@ -251,13 +251,12 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         // in part are brought up to date before; so are all of them in a row off the cache lines
         // (whose groups straddle two of the bits), or where nothing notes what the copy wrote.
         uint64_t* behind = image.behind != nullptr ? image.behind + int64_t(y) * image.writtenWordsPerRow : nullptr;
-        if (behind != nullptr) {
-            ReadyToWrite(image, y, left, left + pixels, false);
-            if (written == nullptr || reinterpret_cast<uintptr_t>(imageRow) % 64 != 0) {
-                for (int group = left / kWrittenColumns; group <= (left + pixels - 1) / kWrittenColumns; ++group) {
-                    CatchUpGroup(image, y, group);
-                }
+        if (behind != nullptr && (written == nullptr || reinterpret_cast<uintptr_t>(imageRow) % 64 != 0)) {
+            for (int group = left / kWrittenColumns; group <= (left + pixels - 1) / kWrittenColumns; ++group) {
+                CatchUpGroup(image, y, group);
             }
+        } else if (behind != nullptr) {
+            ReadyToWrite(image, y, left, left + pixels, false);
         }
         // Window rows go down while a bottom-up source's go up.
         constexpr int64_t kRowsAhead = 4;
