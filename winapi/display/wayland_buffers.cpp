@@ -290,7 +290,6 @@ void Show(WaylandBuffers& image, const AreaList& changed) {
     wl_display_flush(image.display);
 }
 
-
 // SDL shows a full-screen window on an output of a fractional scale through a viewport of its
 // own, a buffer of the output's pixels over the window's points; but only when it learnt the
 // scale as it started. After a change to a fractional scale it sizes the window at the next whole
@@ -311,8 +310,8 @@ Layout LayoutFor(const WindowState& window, bool viewports) {
     if (pixels % points != 0 || pixelsHigh % pointsHigh != 0) sdlMadeViewport = true;
     layout.scale = pixels >= points ? pixels / points : 1;
     const OutputWatch& output = display.output;
-    if (!viewports || sdlMadeViewport || (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_FULLSCREEN) == 0 || output.width < points ||
-        output.height < pointsHigh || pixels <= output.width || pixelsHigh <= output.height) {
+    if (!viewports || sdlMadeViewport || (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_FULLSCREEN) == 0 ||
+        output.width < points || output.height < pointsHigh || pixels <= output.width || pixelsHigh <= output.height) {
         return layout;
     }
     return Layout{output.width, output.height, 1, points, pointsHigh};
