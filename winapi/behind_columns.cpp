@@ -6,10 +6,20 @@
 
 #include "winapi/display/written_bits.h"
 
+namespace {
+
+uint64_t& BehindWord(const DisplayImage& image, int y, int group) {
+    return image.behind[int64_t(y) * image.writtenWordsPerRow + group / 64];
+}
+
+uint64_t GroupBit(int group) { return uint64_t(1) << (group % 64); }
+
+}  // namespace
+
 void CatchUpGroup(const DisplayImage& image, int y, int group) {
     if (image.behind == nullptr) return;
-    uint64_t& word = image.behind[int64_t(y) * image.writtenWordsPerRow + group / 64];
-    const uint64_t bit = uint64_t(1) << (group % 64);
+    uint64_t& word = BehindWord(image, y, group);
+    const uint64_t bit = GroupBit(group);
     if ((word & bit) == 0) return;
     word &= ~bit;
     const int left = group * kWrittenColumns;
@@ -26,8 +36,15 @@ void ReadyToWrite(const DisplayImage& image, int y, int from, int to, bool write
         if (!whole) {
             CatchUpGroup(image, y, group);
         } else if (writesAll) {
-            image.behind[int64_t(y) * image.writtenWordsPerRow + group / 64] &= ~(uint64_t(1) << (group % 64));
+            BehindWord(image, y, group) &= ~GroupBit(group);
         }
+    }
+}
+
+void CatchUpColumns(const DisplayImage& image, int y, int from, int to) {
+    if (image.behind == nullptr || from >= to) return;
+    for (int group = from / kWrittenColumns; group <= (to - 1) / kWrittenColumns; ++group) {
+        CatchUpGroup(image, y, group);
     }
 }
 

@@ -11,6 +11,9 @@
 // Copies group `group` of row y from behindSource if its bit is set, and clears the bit.
 void CatchUpGroup(const DisplayImage& image, int y, int group);
 
+// Copies every group that columns [from, to) of row y touch, where its bit is set.
+void CatchUpColumns(const DisplayImage& image, int y, int from, int to);
+
 // Before columns [from, to) of row y are written: brings the groups the write covers in part up
 // to date; of those it covers whole, clears the bits when it writes every column (`writesAll`),
 // and leaves them to the writer otherwise.

@@ -252,9 +252,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         // (whose groups straddle two of the bits), or where nothing notes what the copy wrote.
         uint64_t* behind = image.behind != nullptr ? image.behind + int64_t(y) * image.writtenWordsPerRow : nullptr;
         if (behind != nullptr && (written == nullptr || reinterpret_cast<uintptr_t>(imageRow) % 64 != 0)) {
-            for (int group = left / kWrittenColumns; group <= (left + pixels - 1) / kWrittenColumns; ++group) {
-                CatchUpGroup(image, y, group);
-            }
+            CatchUpColumns(image, y, left, left + pixels);
         } else if (behind != nullptr) {
             ReadyToWrite(image, y, left, left + pixels, false);
         }
