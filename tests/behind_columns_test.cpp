@@ -66,6 +66,17 @@ TEST(BehindColumns, PartGroupsAreBroughtUpToDateAndWholeOnesLeftToTheWrite) {
     }
 }
 
+TEST(BehindColumns, CatchingUpColumnsCopiesEveryGroupTheyTouchOnce) {
+    BehindImage b;
+    CatchUpColumns(b.image, 0, 20, 40);  // group 1 in part, the short last one whole
+    EXPECT_EQ(b.CaughtUp(), 0b110u);
+    EXPECT_EQ(b.bits[0], 0b001u);
+    b.shown[size_t(20)] = kStale;  // a second catch-up of the same groups copies nothing
+    CatchUpColumns(b.image, 0, 16, 40);
+    EXPECT_EQ(b.pixels[size_t(20)], kShown);
+    EXPECT_EQ(b.bits[1], 0b111u) << "another row";
+}
+
 TEST(BehindColumns, AreasAndImagesNotBehind) {
     BehindImage b;
     ReadyAreaToWrite(b.image, DisplayRect{8, 0, 24, 2});  // in part: groups 0 and 1, both rows
@@ -78,6 +89,7 @@ TEST(BehindColumns, AreasAndImagesNotBehind) {
     none.image.behind = nullptr;
     ReadyAreaToWrite(none.image, DisplayRect{8, 0, 24, 2});
     CatchUpGroup(none.image, 0, 0);
+    CatchUpColumns(none.image, 0, 0, 40);
     EXPECT_EQ(none.CaughtUp(), 0u);
 }
 
