@@ -25,70 +25,99 @@ const char kFreshFileHeader[] =
     "# XScreenSaver Preferences File\n"
     "# Written by pavo --add-to-xscreensaver, from the list XScreenSaver comes with.\n\n";
 
-// One entry line as XScreenSaver's own lists are laid out.
-std::string EntryLine() { return std::string("\t\t\t\t") + kPavoListEntry + "\t\t\t\t    \\n\\\n"; }
+// One entry line as XScreenSaver's own lists are laid out; `continued` when more of the list
+// follows it.
+std::string EntryLine(bool continued = true) {
+    return std::string("\t\t\t\t") + kPavoListEntry + "\t\t\t\t    \\n" + (continued ? "\\\n" : "\n");
+}
 
-// Where a resource named `name` (with or without the leading '*') starts and ends in `text`:
-// [begin, end) covers its first line and every continuation line, newlines included. `nameEnd`
-// is just past its colon. False when there is none.
-struct ResourceSpan {
-    size_t begin = 0;
-    size_t nameEnd = 0;
-    size_t firstLineEnd = 0;  // just past the first line's newline
-    size_t end = 0;
-};
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string Trim(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && (IsBlank(s[a]) || s[a] == '\n')) ++a;
+    while (b > a && (IsBlank(s[b - 1]) || s[b - 1] == '\n')) --b;
+    return s.substr(a, b - a);
+}
 
 size_t LineEnd(const std::string& text, size_t from) {
     const size_t newline = text.find('\n', from);
     return newline == std::string::npos ? text.size() : newline + 1;
 }
 
-bool ContinuesOnNextLine(const std::string& text, size_t lineBegin, size_t lineEnd) {
-    size_t last = lineEnd;
-    if (last > lineBegin && text[last - 1] == '\n') --last;
-    return last > lineBegin && text[last - 1] == '\\';
+// A physical line is continued only by a backslash right before its newline.
+bool Continues(const std::string& text, size_t lineEnd) {
+    return lineEnd >= 2 && text[lineEnd - 1] == '\n' && text[lineEnd - 2] == '\\';
 }
 
-bool FindPrograms(const std::string& text, ResourceSpan& span) {
-    for (size_t line = 0; line < text.size();) {
-        const size_t end = LineEnd(text, line);
-        size_t at = line;
-        while (at < end && (text[at] == ' ' || text[at] == '\t')) ++at;
-        if (at < end && text[at] == '*') ++at;
-        const std::string name = "programs";
-        if (text.compare(at, name.size(), name) == 0) {
-            size_t colon = at + name.size();
-            while (colon < end && (text[colon] == ' ' || text[colon] == '\t')) ++colon;
-            if (colon < end && text[colon] == ':') {
-                span.begin = line;
-                span.nameEnd = colon + 1;
-                span.firstLineEnd = end;
-                size_t last = line;
-                size_t lastEnd = end;
-                while (ContinuesOnNextLine(text, last, lastEnd) && lastEnd < text.size()) {
-                    last = lastEnd;
-                    lastEnd = LineEnd(text, last);
-                }
-                span.end = lastEnd;
-                return true;
-            }
+// One resource line as XScreenSaver reads it: its physical lines joined, "name: value".
+struct ResourceLine {
+    std::string name;         // between the leading blanks and the colon
+    bool hasColon = false;
+    size_t begin = 0;         // its first byte in the file
+    size_t firstLineEnd = 0;  // just past its first physical line
+    size_t lastLineBegin = 0;
+    size_t end = 0;           // just past its last physical line
+    size_t valueBegin = 0;    // just past the colon
+    size_t lineNumber = 1;    // of its first physical line, from 1
+};
+
+std::vector<ResourceLine> ReadResourceLines(const std::string& text) {
+    std::vector<ResourceLine> lines;
+    size_t number = 1;
+    for (size_t at = 0; at < text.size();) {
+        ResourceLine line;
+        line.begin = at;
+        line.lineNumber = number;
+        line.firstLineEnd = LineEnd(text, at);
+        line.lastLineBegin = at;
+        line.end = line.firstLineEnd;
+        ++number;
+        while (Continues(text, line.end) && line.end < text.size()) {
+            line.lastLineBegin = line.end;
+            line.end = LineEnd(text, line.end);
+            ++number;
         }
-        // A value continued onto the next lines is part of this resource, not a new one.
-        size_t next = end;
-        while (ContinuesOnNextLine(text, line, next) && next < text.size()) {
-            line = next;
-            next = LineEnd(text, line);
-        }
-        line = next;
+        at = line.end;
+        size_t key = line.begin;
+        while (key < line.end && IsBlank(text[key])) ++key;
+        const size_t colon = text.find(':', key);
+        line.hasColon = colon != std::string::npos && colon < line.end;
+        if (!line.hasColon) continue;
+        line.name = text.substr(key, colon - key);
+        line.valueBegin = colon + 1;
+        lines.push_back(line);
     }
-    return false;
+    return lines;
 }
 
-std::string Trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\n')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\n')) --b;
-    return s.substr(a, b - a);
+// The last line named `name`: the one XScreenSaver keeps. Null when there is none.
+const ResourceLine* FindResource(const std::vector<ResourceLine>& lines, const std::string& name) {
+    const ResourceLine* found = nullptr;
+    for (const ResourceLine& line : lines) {
+        if (line.name == name) found = &line;
+    }
+    return found;
+}
+
+// A resource's value with its continuations taken out, and where each of its bytes is in the file.
+struct JoinedValue {
+    std::string text;
+    std::vector<size_t> offsets;
+};
+
+JoinedValue JoinValue(const std::string& text, const ResourceLine& line) {
+    JoinedValue value;
+    for (size_t at = line.valueBegin; at < line.end; ++at) {
+        if (text[at] == '\\' && at + 1 < line.end && text[at + 1] == '\n') {
+            ++at;
+            continue;
+        }
+        if (text[at] == '\n') continue;
+        value.text += text[at];
+        value.offsets.push_back(at);
+    }
+    return value;
 }
 
 // The program an entry runs: after an optional '-' (disabled), a visual ("GL:") and a quoted
@@ -110,63 +139,127 @@ std::string EntryProgram(std::string entry) {
     return slash == std::string::npos ? program : program.substr(slash + 1);
 }
 
+// pavo's entries in a list: whether one is enabled, and the file offset of the first disabled
+// one's '-' (npos when there is none).
+struct PavoEntries {
+    bool enabled = false;
+    size_t disabledMark = std::string::npos;
+};
+
+PavoEntries FindPavo(const std::string& text, const ResourceLine& programs) {
+    const JoinedValue value = JoinValue(text, programs);
+    PavoEntries found;
+    // Entries are separated by the two characters \n.
+    for (size_t from = 0; from <= value.text.size();) {
+        size_t to = value.text.find("\\n", from);
+        if (to == std::string::npos) to = value.text.size();
+        const std::string entry = value.text.substr(from, to - from);
+        if (EntryProgram(entry) == "pavo") {
+            size_t first = from;
+            while (first < to && IsBlank(value.text[first])) ++first;
+            const bool disabled = first < to && value.text[first] == '-';
+            if (!disabled) found.enabled = true;
+            if (disabled && found.disabledMark == std::string::npos) found.disabledMark = value.offsets[first];
+        }
+        from = to + 2;
+    }
+    return found;
+}
+
 // The text of the defaults' `*programs:` resource as a user file's `programs:` resource, with
 // pavo's line first.
 std::string DefaultProgramsWithPavo(const std::string& appDefaults) {
-    ResourceSpan span;
-    if (!FindPrograms(appDefaults, span)) {
-        return std::string("programs:\t\\\n\t\t\t\t") + kPavoListEntry + "\t\t\t\t    \\n\n";
-    }
-    std::string resource = appDefaults.substr(span.begin, span.end - span.begin);
-    if (resource.empty() || resource.back() != '\n') resource += '\n';
-    const size_t star = resource.find('*');
-    const size_t colon = resource.find(':');
-    if (star != std::string::npos && star < colon) resource.erase(star, 1);
-    ResourceSpan own;
-    FindPrograms(resource, own);
-    std::string withPavo = resource;
+    const ResourceLine* list = FindResource(ReadResourceLines(appDefaults), "*programs");
+    if (list == nullptr) return std::string("programs:\t\\\n") + EntryLine(false);
+    std::string resource = appDefaults.substr(list->begin, list->end - list->begin);
+    if (resource.back() != '\n') resource += '\n';
+    resource.erase(resource.find('*'), 1);
     // The defaults' first line holds only the name; pavo goes right after it.
-    return withPavo.insert(own.firstLineEnd, EntryLine());
+    return resource.insert(resource.find('\n') + 1, EntryLine());
+}
+
+// Where `selected:` is, moved on by one so that it names the same entry after one went in above
+// it. Unchanged when it is missing or names none (a negative number, or not a number).
+std::string MoveSelectionOn(std::string text) {
+    const ResourceLine* selected = FindResource(ReadResourceLines(text), "selected");
+    if (selected == nullptr) return text;
+    size_t first = selected->valueBegin;
+    while (first < selected->end && IsBlank(text[first])) ++first;
+    size_t last = first;
+    while (last < selected->end && text[last] >= '0' && text[last] <= '9') ++last;
+    if (last == first || last - first > 9 || Trim(text.substr(last, selected->end - last)) != "") return text;
+    const long index = std::strtol(text.substr(first, last - first).c_str(), nullptr, 10);
+    return text.replace(first, last - first, std::to_string(index + 1));
+}
+
+// The line that ends the list where a blank after a backslash was meant to continue it, from 1;
+// 0 when it ends as written.
+size_t ListCutShortAt(const std::string& text, const ResourceLine& programs) {
+    std::string last = text.substr(programs.lastLineBegin, programs.end - programs.lastLineBegin);
+    if (!last.empty() && last.back() == '\n') last.pop_back();
+    if (last.empty() || last.back() == '\\') return 0;
+    size_t end = last.size();
+    while (end > 0 && IsBlank(last[end - 1])) --end;
+    if (end == last.size() || end == 0 || last[end - 1] != '\\') return 0;
+    size_t number = programs.lineNumber;
+    for (size_t at = programs.begin; at < programs.lastLineBegin; at = LineEnd(text, at)) ++number;
+    return number;
 }
 
 }  // namespace
 
 bool ListHasPavo(const std::string& fileText) {
-    ResourceSpan span;
-    if (!FindPrograms(fileText, span)) return false;
-    std::string value;
-    for (size_t line = span.nameEnd; line < span.end;) {
-        const size_t end = LineEnd(fileText, line);
-        std::string part = fileText.substr(line, end - line);
-        if (!part.empty() && part.back() == '\n') part.pop_back();
-        if (!part.empty() && part.back() == '\\') part.pop_back();
-        value += part;
-        line = end;
-    }
-    // Entries are separated by the two characters \n.
-    for (size_t from = 0; from <= value.size();) {
-        const size_t to = value.find("\\n", from);
-        const std::string entry = value.substr(from, to == std::string::npos ? std::string::npos : to - from);
-        if (EntryProgram(entry) == "pavo") return true;
-        if (to == std::string::npos) break;
-        from = to + 2;
-    }
-    return false;
+    const ResourceLine* programs = FindResource(ReadResourceLines(fileText), "programs");
+    return programs != nullptr && FindPavo(fileText, *programs).enabled;
 }
 
-std::string InsertPavo(const std::string& fileText, const std::string& appDefaults) {
-    ResourceSpan span;
-    if (!FindPrograms(fileText, span)) {
-        std::string text = fileText;
-        if (!text.empty() && text.back() != '\n') text += '\n';
-        return text + DefaultProgramsWithPavo(appDefaults);
+ListEdit AddPavoToList(const std::string& fileText, bool exists, const std::string& appDefaults) {
+    ListEdit edit;
+    edit.text = fileText;
+    if (!exists) {
+        edit.change = ListChange::kWritten;
+        edit.text = kFreshFileHeader + DefaultProgramsWithPavo(appDefaults);
+        return edit;
     }
-    std::string text = fileText;
-    const std::string afterName = text.substr(span.nameEnd, span.firstLineEnd - span.nameEnd);
-    if (Trim(afterName) == "\\") return text.insert(span.firstLineEnd, EntryLine());
-    // The first entry shares the name's line (or the value is on one line): the name's line is
-    // broken after the colon, and what followed it moves to a line of its own.
-    return text.insert(span.nameEnd, "\t\\\n" + EntryLine());
+    const std::vector<ResourceLine> lines = ReadResourceLines(fileText);
+    const ResourceLine* programs = FindResource(lines, "programs");
+    if (programs == nullptr) {
+        edit.change = ListChange::kAppended;
+        if (!edit.text.empty() && edit.text.back() != '\n') edit.text += '\n';
+        edit.text += DefaultProgramsWithPavo(appDefaults);
+        return edit;
+    }
+    const size_t cut = ListCutShortAt(fileText, *programs);
+    if (cut != 0) {
+        edit.change = ListChange::kRefused;
+        edit.why = "line " + std::to_string(cut) +
+                   " has a blank after its backslash, so XScreenSaver ends its programs there; remove the blank "
+                   "and run this again";
+        return edit;
+    }
+    const PavoEntries pavo = FindPavo(fileText, *programs);
+    if (pavo.enabled) return edit;
+    if (pavo.disabledMark != std::string::npos) {
+        edit.change = ListChange::kEnabled;
+        edit.text.erase(pavo.disabledMark, 1);
+        return edit;
+    }
+    edit.change = ListChange::kInserted;
+    std::string& text = edit.text;
+    const std::string onNameLine = Trim(text.substr(programs->valueBegin, programs->firstLineEnd - programs->valueBegin));
+    if (onNameLine == "\\" && programs->firstLineEnd == text.size() && text.back() != '\n') {
+        // The file ends in "programs: \" with nothing after it: an empty list.
+        text.push_back('\n');
+        text.append(EntryLine(false));
+    } else if (onNameLine == "\\") {
+        text.insert(programs->firstLineEnd, EntryLine());
+    } else {
+        // The first entry shares the name's line (or the value is on one line): the name's line
+        // is broken after the colon, and what followed it moves to a line of its own.
+        text.insert(programs->valueBegin, "\t\\\n" + EntryLine());
+    }
+    text = MoveSelectionOn(text);
+    return edit;
 }
 
 // =============================================================================================
@@ -254,27 +347,44 @@ int AddToXScreenSaverList() {
 
     std::string text;
     if (exists && !ReadWhole(path, text)) return Failure("cannot read " + path + ": " + std::strerror(errno));
-    if (ListHasPavo(text)) {
-        std::printf("pavo: pavo is in your XScreenSaver list already (%s); nothing changed\n", path.c_str());
-        return 0;
-    }
-    ResourceSpan span;
     std::string defaults;
-    if (!FindPrograms(text, span) && !ReadWhole(kAppDefaultsPath, defaults)) {
-        return Failure(std::string("cannot read XScreenSaver's default list ") + kAppDefaultsPath + ": " +
-                       std::strerror(errno) + " (is XScreenSaver installed?)");
+    const bool haveDefaults = ReadWhole(kAppDefaultsPath, defaults);
+    const ListEdit edit = AddPavoToList(text, exists, defaults);
+    switch (edit.change) {
+        case ListChange::kNone:
+            std::printf("pavo: pavo is in your XScreenSaver list already (%s); nothing changed\n", path.c_str());
+            return 0;
+        case ListChange::kRefused:
+            return Failure(path + ": " + edit.why + "; nothing changed");
+        case ListChange::kWritten:
+        case ListChange::kAppended:
+            if (!haveDefaults) {
+                return Failure(std::string("cannot read XScreenSaver's default list ") + kAppDefaultsPath +
+                               " (is XScreenSaver installed?); nothing changed");
+            }
+            break;
+        default:
+            break;
     }
+    std::string why;
     if (!exists) {
-        std::string why;
-        const std::string fresh = kFreshFileHeader + InsertPavo("", defaults);
-        if (!ReplaceAtomically(path, fresh, 0644 & ~GetUmask(), why)) return Failure(why);
+        if (!ReplaceAtomically(path, edit.text, 0644 & ~GetUmask(), why)) return Failure(why);
         std::printf("pavo: wrote %s, XScreenSaver's default list with pavo first\n", path.c_str());
         return 0;
     }
+    // The owner's write permission is the user's word that the file stays as it is, also for
+    // root, who could write it anyway.
+    if ((info.st_mode & S_IWUSR) == 0 || access(path.c_str(), W_OK) != 0) {
+        return Failure(path + " is read-only; nothing changed");
+    }
     const std::string backup = path + ".bak";
-    std::string why;
     if (!ReplaceAtomically(backup, text, info.st_mode & 07777, why)) return Failure(why);
-    if (!ReplaceAtomically(path, InsertPavo(text, defaults), info.st_mode & 07777, why)) return Failure(why);
-    std::printf("pavo: added pavo first to the programs of %s (the old file is %s)\n", path.c_str(), backup.c_str());
+    if (!ReplaceAtomically(path, edit.text, info.st_mode & 07777, why)) return Failure(why);
+    const char* what = "added pavo first to the programs of";
+    if (edit.change == ListChange::kEnabled) what = "enabled pavo in the programs of";
+    if (edit.change == ListChange::kAppended) {
+        what = "added XScreenSaver's default list with pavo first (it read no programs there) to";
+    }
+    std::printf("pavo: %s %s (the old file is %s)\n", what, path.c_str(), backup.c_str());
     return 0;
 }

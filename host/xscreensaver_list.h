@@ -3,17 +3,28 @@
 // XScreenSaver keeps its list of hacks in the `programs:` resource of ~/.xscreensaver, one entry
 // a line, each line ending in `\n\`; without that file it takes the `*programs:` resource of its
 // system defaults (/etc/X11/app-defaults/XScreenSaver). Nothing in xscreensaver-settings adds a
-// program to the list, so pavo does it itself:
+// program to the list, so pavo does it itself, reading the file exactly as XScreenSaver does:
+//   - a line is continued only by a backslash right before its newline;
+//   - a resource is `name:` after optional blanks; only the plain name counts (`*programs:` and
+//     `programs :` are not read), and of two with the same name the last one wins;
+//   - an entry starting with `-` is disabled; `selected:` is the 0-based index of the entry
+//     `mode: one` runs, disabled entries counted.
+// What it does:
 //   - ~/.xscreensaver missing: written from the system's default list with pavo first, so that
 //     no hack the user had is lost;
-//   - pavo not in its list: one line inserted at the top of `programs:`, every other byte kept,
-//     the old file kept beside it as ~/.xscreensaver.bak, the new one put in place in one rename;
-//   - pavo in the list already (in any entry whose program is pavo): nothing changes.
-// A link named ~/.xscreensaver is followed: its target is what changes.
+//   - no list XScreenSaver reads: the default list with pavo first appended (it then reads that);
+//   - pavo not in the list read: one line inserted at the top of it, `selected:` moved on by one
+//     so that the user's choice stays the same hack, every other byte kept;
+//   - pavo there but disabled: its `-` taken away;
+//   - pavo there and enabled: nothing changes, and no file is written.
+// A change keeps the old file as ~/.xscreensaver.bak and puts the new one in place in one rename.
+// It refuses, changing nothing, a file without its owner's write permission and a list that a
+// blank after a backslash cuts short (XScreenSaver reads nothing of it past that line). A link
+// named ~/.xscreensaver is followed: its target is what changes.
 //
-// Error convention: the text functions are pure and cannot fail; AddToXScreenSaverList prints
-// one line (stdout for what it did, stderr beginning "pavo:" for why it could not) and returns
-// the process's exit status, 0 or 1.
+// Error convention: the text functions are pure and cannot fail (a refusal is a result, with its
+// reason); AddToXScreenSaverList prints one line (stdout for what it did, stderr beginning
+// "pavo:" for why it could not) and returns the process's exit status, 0 or 1.
 #pragma once
 
 #include <string>
@@ -21,13 +32,27 @@
 // The entry pavo adds: XScreenSaver runs it with --root, its settings add --window-id.
 extern const char kPavoListEntry[];
 
-// Whether a `programs:` value already holds an entry whose program is pavo.
+// Whether the list XScreenSaver reads from `fileText` holds an enabled entry whose program is pavo.
 bool ListHasPavo(const std::string& fileText);
 
-// The user's file with pavo's line inserted first into its `programs:` resource. A file without
-// one gets the system's default list (`appDefaults`, the defaults file's text) appended, with
-// pavo first. `fileText` must not hold pavo already.
-std::string InsertPavo(const std::string& fileText, const std::string& appDefaults);
+enum class ListChange {
+    kNone,      // pavo is listed and enabled already
+    kWritten,   // there was no file: the defaults with pavo first
+    kAppended,  // there was no list XScreenSaver reads: the defaults with pavo first appended
+    kInserted,  // pavo's line went in at the top of the list
+    kEnabled,   // a disabled pavo entry was enabled
+    kRefused,   // the list cannot be edited so that XScreenSaver reads it: see `why`
+};
+
+struct ListEdit {
+    ListChange change = ListChange::kNone;
+    std::string text;  // the file as it is to be; for kNone and kRefused, as it was
+    std::string why;   // for kRefused: one line, without the "pavo: " prefix
+};
+
+// The user's file (`exists` false when there is none) with pavo put in the list XScreenSaver
+// reads; `appDefaults` is the system defaults file's text, used only where there is no list.
+ListEdit AddPavoToList(const std::string& fileText, bool exists, const std::string& appDefaults);
 
 // Does the whole command, on the files named above; returns the exit status.
 int AddToXScreenSaverList();

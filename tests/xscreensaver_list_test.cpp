@@ -1,4 +1,5 @@
-// XScreenSaver's list: finding pavo in it, and adding it with one line and every other byte kept.
+// XScreenSaver's list: finding pavo in it as XScreenSaver reads it, and adding it with one line
+// and every other byte kept, the user's choice of hack included.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 namespace {
 
 const std::string kLine = "\t\t\t\tpavo --root\t\t\t\t    \\n\\\n";
+const std::string kLastLine = "\t\t\t\tpavo --root\t\t\t\t    \\n\n";
 
 // A defaults file laid out as XScreenSaver's own.
 const std::string kAppDefaults =
@@ -18,18 +20,33 @@ const std::string kAppDefaults =
     "\t\t\t\tattraction --root\t\t\t    \\n\n"
     "*pointerHysteresis: 10\n";
 
-TEST(XScreenSaverList, FindsPavoInAnyEntryOfTheProgramsOnly) {
+// The defaults' list as a user file's, with pavo first.
+const std::string kDefaultsWithPavo = "programs:\t\t\t\t\t\t\t\t      \\\n" + kLine +
+                                      "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+                                      "- GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\\\n"
+                                      "\t\t\t\tattraction --root\t\t\t    \\n\n";
+
+std::string Added(const std::string& file) { return AddPavoToList(file, true, kAppDefaults).text; }
+
+TEST(XScreenSaverList, FindsAnEnabledPavoInTheListXScreenSaverReads) {
     const struct {
         const char* text;
         bool has;
     } cases[] = {
         {"programs: \\\n  maze -root \\n\\\n  pavo --root \\n\n", true},
-        {"programs: \\\n- pavo -root \\n\n", true},                       // disabled, still listed
-        {"programs: \\\n  GL: pavo --root \\n\n", true},                  // a visual before it
+        {"programs: \\\n  GL: pavo --root \\n\n", true},  // a visual before it
         {"programs: \\\n  \"Pavo\" /usr/libexec/xscreensaver/pavo --root \\n\n", true},
-        {"*programs: pavo --root\n", true},                                // on the name's line
+        {"programs: pavo --root\n", true},  // on the name's line
+        {"  programs: pavo --root\n", true},  // blanks before the name are read past
+        {"programs: \\\n- pavo -root \\n\n", false},  // disabled
+        {"*programs: pavo --root\n", false},  // XScreenSaver reads no resource class here
+        {"programs : pavo --root\n", false},
+        {"programs: pavo --root\nprograms: maze --root\n", false},  // the last list wins
+        {"programs: maze --root\nprograms: pavo --root\n", true},
+        {"programs: \\ \n  pavo --root \\n\n", false},  // a blank after the backslash ends the list
+        {"# programs: pavo --root\n", false},
         {"programs: \\\n  pavonine --root \\n\\\n  apavo \\n\n", false},
-        {"textProgram: pavo\nprograms: \\\n  maze -root \\n\n", false},    // another resource
+        {"textProgram: pavo\nprograms: \\\n  maze -root \\n\n", false},  // another resource
         {"programs:\nmode: one\n", false},
         {"", false},
     };
@@ -44,28 +61,91 @@ TEST(XScreenSaverList, InsertsOneLineFirstAndKeepsEveryOtherByte) {
     const std::string name = "programs:\t\t\t\t\t\t\t      \\\n";
     const std::string rest = "  maze -root \\n\\\n- GL: sproingies -root \\n\n";
     const std::string tail = "pointerHysteresis: 10\n";
-    const std::string file = head + name + rest + tail;
-    const std::string changed = InsertPavo(file, kAppDefaults);
-    EXPECT_EQ(changed, head + name + kLine + rest + tail);
-    EXPECT_TRUE(ListHasPavo(changed));
+    const ListEdit edit = AddPavoToList(head + name + rest + tail, true, kAppDefaults);
+    EXPECT_EQ(edit.change, ListChange::kInserted);
+    EXPECT_EQ(edit.text, head + name + kLine + rest + tail);
+    EXPECT_TRUE(ListHasPavo(edit.text));
 }
 
 TEST(XScreenSaverList, AListOnTheNamesLineIsBrokenAfterTheColon) {
     const std::string file = "mode: one\nprograms: maze -root \\n\\\n  blitspin -root \\n\n";
-    const std::string changed = InsertPavo(file, kAppDefaults);
-    EXPECT_EQ(changed, "mode: one\nprograms:\t\\\n" + kLine + " maze -root \\n\\\n  blitspin -root \\n\n");
-    EXPECT_TRUE(ListHasPavo(changed));
+    EXPECT_EQ(Added(file), "mode: one\nprograms:\t\\\n" + kLine + " maze -root \\n\\\n  blitspin -root \\n\n");
 }
 
-TEST(XScreenSaverList, AFileWithoutAListGetsTheDefaultOneWithPavoFirst) {
-    const std::string withPavo = "programs:\t\t\t\t\t\t\t\t      \\\n" + kLine +
-                                 "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
-                                 "- GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\\\n"
-                                 "\t\t\t\tattraction --root\t\t\t    \\n\n";
-    EXPECT_EQ(InsertPavo("", kAppDefaults), withPavo);
-    EXPECT_EQ(InsertPavo("mode: one", kAppDefaults), "mode: one\n" + withPavo);
+TEST(XScreenSaverList, WithoutAFileOrAListItTakesTheDefaultOneWithPavoFirst) {
+    const ListEdit fresh = AddPavoToList("", false, kAppDefaults);
+    EXPECT_EQ(fresh.change, ListChange::kWritten);
+    EXPECT_NE(fresh.text.find("\n\n" + kDefaultsWithPavo), std::string::npos) << fresh.text;
+    EXPECT_EQ(fresh.text.substr(fresh.text.size() - kDefaultsWithPavo.size()), kDefaultsWithPavo);
     // Defaults without a list: pavo alone.
-    EXPECT_TRUE(ListHasPavo(InsertPavo("", "*mode: random\n")));
+    EXPECT_TRUE(ListHasPavo(AddPavoToList("", false, "*mode: random\n").text));
+
+    const struct {
+        const char* name;
+        std::string file;
+    } unread[] = {
+        {"no list", "mode: one"},
+        {"an empty file", ""},
+        {"a resource class", "*programs: \\\n  maze -root \\n\n"},
+        {"a blank before the colon", "programs : \\\n  maze -root \\n\n"},
+    };
+    for (const auto& c : unread) {
+        SCOPED_TRACE(c.name);
+        const ListEdit edit = AddPavoToList(c.file, true, kAppDefaults);
+        EXPECT_EQ(edit.change, ListChange::kAppended);
+        const std::string separator = c.file.empty() || c.file.back() == '\n' ? "" : "\n";
+        EXPECT_EQ(edit.text, c.file + separator + kDefaultsWithPavo);
+        EXPECT_TRUE(ListHasPavo(edit.text));
+    }
+}
+
+// Each case is a file the user may have, and what adding pavo must make of it.
+TEST(XScreenSaverList, EditsTheListXScreenSaverReadsAndKeepsTheUsersChoice) {
+    const struct {
+        const char* name;
+        std::string file;
+        ListChange change;
+        std::string after;
+    } cases[] = {
+        {"the chosen hack stays chosen", "mode: one\nselected: 2\nprograms:\t\\\n  maze \\n\\\n  greynetic \\n\n",
+         ListChange::kInserted, "mode: one\nselected: 3\nprograms:\t\\\n" + kLine + "  maze \\n\\\n  greynetic \\n\n"},
+        {"the last selected: is the one read",
+         "selected: 0\nselected:\t9\nprograms:\t\\\n  maze \\n\n", ListChange::kInserted,
+         "selected: 0\nselected:\t10\nprograms:\t\\\n" + kLine + "  maze \\n\n"},
+        {"no hack chosen", "selected: -1\nprograms:\t\\\n  maze \\n\n", ListChange::kInserted,
+         "selected: -1\nprograms:\t\\\n" + kLine + "  maze \\n\n"},
+        {"of two lists the last", "programs: maze \\n\nprograms:\t\\\n  deco \\n\n", ListChange::kInserted,
+         "programs: maze \\n\nprograms:\t\\\n" + kLine + "  deco \\n\n"},
+        {"a list cut off at the end of the file", "mode: one\nprograms:\t\\", ListChange::kInserted,
+         "mode: one\nprograms:\t\\\n" + kLastLine},
+        {"an empty list", "programs:\nmode: one\n", ListChange::kInserted,
+         "programs:\t\\\n" + kLine + "\nmode: one\n"},
+        {"a disabled pavo is enabled", "programs:\t\\\n  maze \\n\\\n-\t\t\t\tpavo --root \\n\n",
+         ListChange::kEnabled, "programs:\t\\\n  maze \\n\\\n\t\t\t\tpavo --root \\n\n"},
+        {"an enabled pavo beside a disabled one", "programs:\t\\\n- pavo --root \\n\\\n  pavo \\n\n",
+         ListChange::kNone, "programs:\t\\\n- pavo --root \\n\\\n  pavo \\n\n"},
+        {"a blank after the name's backslash", "programs:\t\\ \n  maze \\n\n", ListChange::kRefused,
+         "programs:\t\\ \n  maze \\n\n"},
+        {"a blank after an entry's backslash", "mode: one\nprograms:\t\\\n  maze \\n\\\t\n  deco \\n\n",
+         ListChange::kRefused, "mode: one\nprograms:\t\\\n  maze \\n\\\t\n  deco \\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ListEdit edit = AddPavoToList(c.file, true, kAppDefaults);
+        EXPECT_EQ(edit.change, c.change);
+        EXPECT_EQ(edit.text, c.after);
+        EXPECT_EQ(ListHasPavo(edit.text), c.change != ListChange::kRefused);
+        // Every run after the first changes nothing.
+        const ListEdit again = AddPavoToList(edit.text, true, kAppDefaults);
+        EXPECT_EQ(again.change, c.change == ListChange::kRefused ? ListChange::kRefused : ListChange::kNone);
+        EXPECT_EQ(again.text, edit.text);
+    }
+}
+
+TEST(XScreenSaverList, ARefusalNamesTheLineThatEndsTheList) {
+    EXPECT_EQ(AddPavoToList("# mine\nprograms:\t\\\n  maze \\n\\ \n", true, kAppDefaults).why,
+              "line 3 has a blank after its backslash, so XScreenSaver ends its programs there; remove the "
+              "blank and run this again");
 }
 
 }  // namespace

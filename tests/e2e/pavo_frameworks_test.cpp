@@ -8,6 +8,7 @@
 
 #include <X11/extensions/scrnsaver.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,17 +53,13 @@ int FrameOnScreen(XServer& server, std::chrono::milliseconds timeout) {
     return 0;
 }
 
-// The pids of the processes named `name`, of user `uid`.
-std::vector<pid_t> ProcessesNamed(const std::string& name, int uid) {
-    std::istringstream pids(RunForOutput({"pgrep", "-u", std::to_string(uid), "-x", name}, {}));
-    std::vector<pid_t> found;
-    for (pid_t pid = 0; pids >> pid;) found.push_back(pid);
-    return found;
-}
+// The pavos this test started, however deep in a framework's processes, and those a framework
+// left behind (AdoptOrphans hands them to the test).
+std::vector<pid_t> OurPavos() { return DescendantsNamed(getpid(), "pavo"); }
 
-// The session buses that libdbus's autolaunch started (it runs dbus-daemon with --fork), one pid
-// a line.
-std::string LaunchedBuses() { return RunForOutput({"pgrep", "-f", "dbus-daemon.* --fork"}, {}); }
+// The session buses started on the test's behalf: libdbus's autolaunch runs dbus-daemon with
+// --fork, so it ends up with the test too.
+std::vector<pid_t> LaunchedBuses() { return DescendantsNamed(getpid(), "dbus-daemon"); }
 
 bool EndsWithin(pid_t pid, std::chrono::milliseconds timeout) {
     const Clock::time_point deadline = Clock::now() + timeout;
@@ -86,6 +83,7 @@ std::string CommandLineOf(pid_t pid) {
 class XScreenSaverUser : public testing::Test {
 protected:
     void SetUp() override {
+        AdoptOrphans();
         char dir[] = "/tmp/pavo-home-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         home = dir;
@@ -105,7 +103,7 @@ protected:
         }
         Stop(daemon);
         std::remove(daemon.errorsPath.c_str());
-        for (pid_t pid : ProcessesNamed("pavo", uid)) kill(pid, SIGKILL);
+        for (pid_t pid : OurPavos()) kill(pid, SIGKILL);
         StopXServer(server);
         fs::remove_all(home);
     }
@@ -154,7 +152,7 @@ TEST_F(XScreenSaverUser, ListAddsPavoOnceAndTheDaemonRunsItFromThere) {
               "pavo: pavo is in your XScreenSaver list already (" + List() + "); nothing changed\n");
     EXPECT_EQ(ReadFile(List()), written) << "a second run changed the list";
 
-    const std::string buses = LaunchedBuses();
+    const std::vector<pid_t> buses = LaunchedBuses();
     daemon = Spawn(As({"xscreensaver", "-no-splash"}), {});
     ASSERT_GT(daemon.pid, 0);
     bool selected = false;
@@ -165,7 +163,7 @@ TEST_F(XScreenSaverUser, ListAddsPavoOnceAndTheDaemonRunsItFromThere) {
     ASSERT_TRUE(selected) << "the daemon did not answer; stderr: " << ReadErrors(daemon);
     const int first = FrameOnScreen(server, 15s);
     EXPECT_NE(first, 0) << "the screen shows no frame of pavo's; daemon: " << ReadErrors(daemon);
-    const std::vector<pid_t> hacks = ProcessesNamed("pavo", uid);
+    const std::vector<pid_t> hacks = OurPavos();
     ASSERT_EQ(hacks.size(), 1u);
     EXPECT_EQ(CommandLineOf(hacks[0]), "pavo --root") << "the list's command, as XScreenSaver runs it";
     EXPECT_GT(FrameOnScreen(server, 2s), first) << "the picture does not move";
@@ -194,10 +192,114 @@ TEST_F(XScreenSaverUser, AnExistingListGainsOneLineAndKeepsABackup) {
     }
     EXPECT_EQ(RunForOutput(As({"pavo", "-add-to-xscreensaver"}), {}),
               "pavo: added pavo first to the programs of " + List() + " (the old file is " + List() + ".bak)\n");
+    // The chosen hack, attraction at 3, is at 4 now: selected: follows it.
+    std::string expected = old;
+    expected.replace(expected.find("selected:\t3"), 11, "selected:\t4");
     const std::string programsLine = "programs:\t\t\t\t\t\t\t      \\\n";
-    const size_t at = old.find(programsLine) + programsLine.size();
-    EXPECT_EQ(ReadFile(List()), old.substr(0, at) + "\t\t\t\tpavo --root\t\t\t\t    \\n\\\n" + old.substr(at));
+    const size_t at = expected.find(programsLine) + programsLine.size();
+    EXPECT_EQ(ReadFile(List()), expected.insert(at, "\t\t\t\tpavo --root\t\t\t\t    \\n\\\n"));
     EXPECT_EQ(ReadFile(List() + ".bak"), old);
+    // Run again, it changes nothing, the backup included.
+    const std::string added = ReadFile(List());
+    EXPECT_EQ(RunForOutput(As({"pavo", "--add-to-xscreensaver"}), {}),
+              "pavo: pavo is in your XScreenSaver list already (" + List() + "); nothing changed\n");
+    EXPECT_EQ(ReadFile(List()), added);
+    EXPECT_EQ(ReadFile(List() + ".bak"), old) << "the backup no longer holds the user's own file";
+}
+
+// What the command says, and leaves, for lists it must refuse or mend.
+TEST_F(XScreenSaverUser, TheCommandRefusesWhatItCannotEditAndEnablesADisabledPavo) {
+    const std::string usual = "mode:\tone\nprograms:\t\\\n\t\tmaze --root \\n\\\n\t\tdeco --root \\n\n";
+    const struct {
+        const char* name;
+        std::string file;
+        mode_t mode;
+        std::string said;  // with FILE for the list's path
+        std::string after;  // "" when unchanged
+    } cases[] = {
+        {"a read-only file", usual, 0444, "pavo: FILE is read-only; nothing changed\nstatus 1\n", ""},
+        {"a blank after a backslash", "programs:\t\\ \n\t\tmaze --root \\n\n", 0644,
+         "pavo: FILE: line 1 has a blank after its backslash, so XScreenSaver ends its programs there; remove the "
+         "blank and run this again; nothing changed\nstatus 1\n",
+         ""},
+        {"a disabled pavo", "programs:\t\\\n- pavo --root \\n\\\n  maze --root \\n\n", 0644,
+         "pavo: enabled pavo in the programs of FILE (the old file is FILE.bak)\nstatus 0\n",
+         "programs:\t\\\n pavo --root \\n\\\n  maze --root \\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(List() + ".bak");
+        ASSERT_TRUE(WriteFile(List(), c.file));
+        ASSERT_EQ(chmod(List().c_str(), c.mode), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(RunCommand({"chown", "65534:65534", List()}, {}), 0);
+        }
+        std::string said = c.said;
+        for (size_t at = said.find("FILE"); at != std::string::npos; at = said.find("FILE", at)) {
+            said.replace(at, 4, List());
+        }
+        EXPECT_EQ(RunForOutput(As({"sh", "-c", "pavo --add-to-xscreensaver 2>&1; echo status $?"}), {}), said);
+        EXPECT_EQ(ReadFile(List()), c.after.empty() ? c.file : c.after);
+        EXPECT_EQ(fs::exists(List() + ".bak"), !c.after.empty());
+        chmod(List().c_str(), 0644);
+    }
+}
+
+// What the daemon runs once pavo has added itself to lists people have: the hack chosen in
+// "Only One Screen Saver" mode stays the one that runs, and pavo is in the list XScreenSaver reads
+// (the last of two; a plain `programs:`, where the user wrote `*programs:`). The other hacks are
+// stand-ins that run under their names until the daemon ends them.
+TEST_F(XScreenSaverUser, TheDaemonRunsTheListAsPavoLeftIt) {
+    for (const char* hack : {"maze", "deco", "greynetic", "attraction"}) {
+        const std::string path = home + "/bin/" + hack;
+        ASSERT_TRUE(WriteFile(path, "#!/bin/sh\nwhile :; do sleep 1; done\n"));
+        ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+    }
+    if (geteuid() == 0) {
+        ASSERT_EQ(RunCommand({"chown", "-R", "65534:65534", home}, {}), 0);
+    }
+    const std::string list = "\t\tmaze --root \\n\\\n\t\tdeco --root \\n\\\n\t\tgreynetic --root \\n\n";
+    const struct {
+        const char* name;
+        std::string file;
+        std::string command;
+        const char* runs;
+    } cases[] = {
+        {"the chosen hack", "mode: one\nselected: 2\nprograms:\t\\\n" + list, "-activate", "greynetic"},
+        {"the last of two lists", "programs: attraction --root\nprograms:\t\\\n" + list, "-select", "pavo"},
+        {"a resource class", "*programs:\t\\\n" + list, "-select", "pavo"},
+    };
+    ASSERT_TRUE(StartXServer(server, 320, 240));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFile(List(), c.file));
+        if (geteuid() == 0) {
+            ASSERT_EQ(RunCommand({"chown", "65534:65534", List()}, {}), 0);
+        }
+        ASSERT_EQ(RunCommand(As({"pavo", "--add-to-xscreensaver"}), {}), 0);
+        daemon = Spawn(As({"xscreensaver", "-no-splash"}), {});
+        ASSERT_GT(daemon.pid, 0);
+        std::vector<std::string> command = {"xscreensaver-command", c.command};
+        if (c.command == "-select") command.push_back("1");
+        bool answered = false;
+        for (int tries = 0; tries < 100 && !answered; ++tries) {
+            answered = RunCommand(As(command), {}) == 0;
+            if (!answered) std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_TRUE(answered) << "the daemon did not answer; stderr: " << ReadErrors(daemon);
+        bool runs = false;
+        for (int tries = 0; tries < 150 && !runs; ++tries) {
+            runs = !DescendantsNamed(daemon.pid, c.runs).empty();
+            if (!runs) std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_TRUE(runs) << "the daemon did not run " << c.runs << " from:\n" << ReadFile(List());
+        RunCommand(As({"xscreensaver-command", "-exit"}), {});
+        WaitForExit(daemon, 3s);
+        Stop(daemon);
+        for (const char* hack : {"pavo", "maze", "deco", "greynetic", "attraction"}) {
+            for (pid_t pid : DescendantsNamed(getpid(), hack)) kill(pid, SIGKILL);
+        }
+    }
 }
 
 // --- MATE -------------------------------------------------------------------------------------
@@ -251,7 +353,7 @@ TEST_F(MateScreensaver, ActivateRunsPavoWhichCoversItsWindowWithExactFrames) {
                           "  gsettings set org.mate.screensaver lock-enabled false &&\n"
                           "  echo \"$DBUS_SESSION_BUS_ADDRESS\" > \"$HOME/bus\" &&\n"
                           "  exec mate-screensaver --no-daemon --debug >&2'\n"));
-    const std::vector<pid_t> before = ProcessesNamed("pavo", static_cast<int>(geteuid()));
+    AdoptOrphans();
     std::vector<std::string> argv = unshare;
     argv.insert(argv.end(), {"sh", session});
     mate = Spawn(argv,
@@ -277,10 +379,7 @@ TEST_F(MateScreensaver, ActivateRunsPavoWhichCoversItsWindowWithExactFrames) {
 
     const int first = FrameOnScreen(server, 10s);
     EXPECT_NE(first, 0) << "the screen shows no frame of pavo's: something of before remains";
-    std::vector<pid_t> hacks;
-    for (pid_t pid : ProcessesNamed("pavo", static_cast<int>(geteuid()))) {
-        if (std::find(before.begin(), before.end(), pid) == before.end()) hacks.push_back(pid);
-    }
+    const std::vector<pid_t> hacks = OurPavos();
     // MATE may start its job again while the screen settles: one pavo at least, and none left.
     ASSERT_GE(hacks.size(), 1u) << "MATE ran no pavo";
     EXPECT_GT(FrameOnScreen(server, 2s), first) << "the picture does not move";
@@ -301,6 +400,7 @@ TEST_F(MateScreensaver, ActivateRunsPavoWhichCoversItsWindowWithExactFrames) {
 // status 0 by what a user does to come back, or by another program taking the focus, but not by
 // a nudge of the mouse.
 TEST(PavoSaverOnX, LetsTheServerGoIdleAndEndsOnTheUsersReturn) {
+    AdoptOrphans();
     const struct { const char* name; std::vector<std::string> action; } returns[] = {
         {"a move of 20 pixels", {"mousemove_relative", "20", "0"}},
         {"a click", {"click", "1"}},
@@ -313,7 +413,7 @@ TEST(PavoSaverOnX, LetsTheServerGoIdleAndEndsOnTheUsersReturn) {
         ASSERT_TRUE(StartXServer(server, kWidth, kHeight));
         const std::vector<std::string> display = {"DISPLAY=" + server.display};
         ASSERT_EQ(RunCommand({"xset", "s", "3", "0"}, display), 0);
-        const std::string buses = LaunchedBuses();
+        const std::vector<pid_t> buses = LaunchedBuses();
         Child program = Spawn({PAVO_PATH, "--saver"}, display, {"SDL_VIDEODRIVER", "DBUS_SESSION_BUS_ADDRESS"});
         ASSERT_NE(WaitForWindow(server, "PavoClass", 10s), 0u) << ReadErrors(program);
         // Before the server's saver blanks the screen.

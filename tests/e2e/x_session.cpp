@@ -7,10 +7,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -129,6 +132,39 @@ std::string ReadErrors(const Child& child) {
     std::ifstream in(child.errorsPath);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+std::vector<pid_t> DescendantsNamed(pid_t ancestor, const std::string& name) {
+    std::map<pid_t, pid_t> parents;
+    std::map<pid_t, std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string leaf = entry.path().filename().string();
+        if (leaf.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // "PID (NAME) STATE PPID ...": the name may hold blanks and parentheses of its own.
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) continue;
+        const pid_t pid = static_cast<pid_t>(std::atol(leaf.c_str()));
+        if (line[close + 2] == 'Z') continue;  // ended, waiting to be reaped
+        parents[pid] = static_cast<pid_t>(std::atol(line.c_str() + close + 4));
+        names[pid] = line.substr(open + 1, close - open - 1);
+    }
+    std::vector<pid_t> found;
+    for (const auto& [pid, processName] : names) {
+        if (processName != name || pid == ancestor) continue;
+        for (pid_t up = parents[pid]; up > 1; up = parents.count(up) != 0 ? parents[up] : 0) {
+            if (up == ancestor) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
 int RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
     Child child = Spawn(argv, extraEnv);

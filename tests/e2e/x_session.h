@@ -42,6 +42,15 @@ std::string RunForOutput(const std::vector<std::string>& argv, const std::vector
 // Runs a command to completion (for xdotool); returns its exit status.
 int RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv);
 
+// The processes below `ancestor` in the process tree whose name (their program file's, as
+// /proc/PID/comm has it) is `name`. Tests look for what they started here, never machine-wide:
+// other runs and the user's own programs share the machine.
+std::vector<pid_t> DescendantsNamed(pid_t ancestor, const std::string& name);
+
+// Makes this process the one that orphans among its descendants are handed to, so that what a
+// daemon it started leaves behind is still found by DescendantsNamed(getpid(), ...).
+void AdoptOrphans();
+
 // --- The X server -------------------------------------------------------------------------
 
 struct XServer {
