@@ -338,6 +338,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         case RunMode::kHelp:
             // Written on standard output on Linux: a help text that cannot be written is a failure.
             return MessageBoxA(nullptr, RunCommandHelp(kLinuxOptions), "pavo", MB_OK | MB_ICONINFORMATION) == 0 ? 2 : 0;
+        case RunMode::kVersion:
+            return MessageBoxA(nullptr, "pavo " PAVO_VERSION "\n", "pavo", MB_OK | MB_ICONINFORMATION) == 0 ? 2 : 0;
         case RunMode::kAddToXScreenSaver:
             return AddToXScreenSaverList();
         case RunMode::kInvalid:

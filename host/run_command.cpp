@@ -25,7 +25,10 @@ const char kLinuxHelp[] =
     "       pavo --add-to-xscreensaver\n"
     "                               puts pavo in your XScreenSaver list (~/.xscreensaver)\n"
     "       pavo --help             this text\n"
-    "Each option also takes one dash (-root). The Windows screensaver's switches work too:\n"
+    "       pavo --version          the version of this build\n"
+    "Each option also takes one dash (-root), and a value after '=' (--delay=40000). An option\n"
+    "given again counts once, with its last value; options of two modes do not go together\n"
+    "(--root with --window-id is one mode). The Windows screensaver's switches work too:\n"
     "/s, /p ID, /c, /a.\n"
     "\n"
     "Keys of the full-screen run: Pause stops and resumes, Page Up and Page Down make it faster\n"
@@ -73,15 +76,15 @@ bool ReadWindowId(const std::string& text, uintptr_t& value) {
     return true;
 }
 
-// XScreenSaver's --delay: a whole number of microseconds, 0 to a second.
+// XScreenSaver's --delay: a whole number of microseconds, 0 to a second, leading zeros allowed.
 bool ReadDelay(const std::string& text, int32_t& microseconds) {
-    if (text.empty() || text.size() > 7) return false;
+    if (text.empty()) return false;
     int32_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + (c - '0');
+        if (value > kMaxDelayMicroseconds) return false;
     }
-    if (value > kMaxDelayMicroseconds) return false;
     microseconds = value;
     return true;
 }
@@ -90,25 +93,42 @@ bool ReadDelay(const std::string& text, int32_t& microseconds) {
 struct Reading {
     RunCommand command;
     std::string modeArgument;  // the argument that set the mode, for messages
+    std::string modeOption;    // that argument's option, whatever its dashes or case
     bool root = false;
     bool windowId = false;
     std::string delayArgument;  // --delay as typed, when given
 };
 
+// The refusal is one line whatever the arguments hold: control characters are written as
+// escapes (\n, \t, \xHH).
 RunCommand Refuse(const std::string& error) {
     RunCommand refused;
     refused.mode = RunMode::kInvalid;
-    refused.error = error;
+    const char* const hex = "0123456789abcdef";
+    for (char c : error) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            refused.error += "\\n";
+        } else if (c == '\t') {
+            refused.error += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            refused.error += std::string("\\x") + hex[byte >> 4] + hex[byte & 15];
+        } else {
+            refused.error += c;
+        }
+    }
     return refused;
 }
 
-// Sets the mode, unless another argument set a different one already; returns the error or "".
-std::string ChooseMode(Reading& reading, RunMode mode, const std::string& argument) {
-    if (!reading.modeArgument.empty()) {
+// Sets the mode, unless an argument of another option set one already; returns the error or "".
+// The same option again is taken as given once more: its last value counts.
+std::string ChooseMode(Reading& reading, RunMode mode, const std::string& option, const std::string& argument) {
+    if (!reading.modeOption.empty() && reading.modeOption != option) {
         return "'" + argument + "' cannot go with '" + reading.modeArgument + "'";
     }
     reading.command.mode = mode;
     reading.modeArgument = argument;
+    reading.modeOption = option;
     return "";
 }
 
@@ -160,7 +180,7 @@ std::string ReadWindowsSwitch(Reading& reading, const std::vector<std::string>& 
             mode = RunMode::kPassword;
             break;
     }
-    const std::string error = ChooseMode(reading, mode, argument);
+    const std::string error = ChooseMode(reading, mode, std::string("/") + letter, argument);
     if (!error.empty()) return error;
     reading.command.window = window;
     reading.command.windowName = handle;
@@ -198,7 +218,7 @@ std::string ReadLinuxOption(Reading& reading, const std::vector<std::string>& ar
         uintptr_t id = 0;
         if (!ReadWindowId(value, id)) return typed + " wants " + what + ", got '" + value + "'";
         if (!reading.root) {
-            const std::string error = ChooseMode(reading, RunMode::kPreview, typed);
+            const std::string error = ChooseMode(reading, RunMode::kPreview, "window-id", typed);
             if (!error.empty()) return error;
         }
         reading.windowId = true;
@@ -217,22 +237,24 @@ std::string ReadLinuxOption(Reading& reading, const std::vector<std::string>& ar
         return "";
     }
     if (hasValue) {
-        known = name == "root" || name == "saver" || name == "help" || name == "h" || name == "add-to-xscreensaver";
+        known = name == "root" || name == "saver" || name == "help" || name == "h" || name == "version" ||
+                name == "add-to-xscreensaver";
         return known ? typed + " takes no value, got '" + argument + "'" : "";
     }
     if (name == "root") {
         if (reading.root) return "";
         // XScreenSaver's settings add --window-id to the list's command: the two are one mode.
         if (!reading.windowId) {
-            const std::string error = ChooseMode(reading, RunMode::kPreview, typed);
+            const std::string error = ChooseMode(reading, RunMode::kPreview, "root", typed);
             if (!error.empty()) return error;
         }
         reading.root = true;
         return "";
     }
-    if (name == "saver") return ChooseMode(reading, RunMode::kScreensaver, typed);
-    if (name == "help" || name == "h") return ChooseMode(reading, RunMode::kHelp, typed);
-    if (name == "add-to-xscreensaver") return ChooseMode(reading, RunMode::kAddToXScreenSaver, typed);
+    if (name == "saver") return ChooseMode(reading, RunMode::kScreensaver, name, typed);
+    if (name == "help" || name == "h") return ChooseMode(reading, RunMode::kHelp, "help", typed);
+    if (name == "version") return ChooseMode(reading, RunMode::kVersion, name, typed);
+    if (name == "add-to-xscreensaver") return ChooseMode(reading, RunMode::kAddToXScreenSaver, name, typed);
     known = false;
     return "";
 }

@@ -5,8 +5,8 @@
 // named pavo.scr) the system starts it with one of these:
 //   /s          run as the screensaver, full screen
 //   /p HWND     draw in that window (the settings dialog's preview), as a child covering it
-//   /c, /c:HWND the settings (pavo has none: a message box owned by HWND), and so is a .scr
-//               started with no argument
+//   /c, /c:HWND the settings dialog, owned by HWND (on Linux a message saying where the one
+//               setting is), and so is a .scr started with no argument
 //   /a HWND     change the password (pre-NT systems): nothing to do
 // A switch starts with / or -, in either case; the handle, an unsigned decimal number, follows
 // after a space or a colon.
@@ -19,10 +19,13 @@
 //   --window-id ID     in the X window ID, decimal or hex as 0x...; with --root, ID wins
 //   --delay USEC       with the three above: the time between frames, in microseconds as
 //                      XScreenSaver gives it (0 to 1000000), rounded to whole milliseconds
-//   --add-to-xscreensaver, --help
+//   --add-to-xscreensaver, --help, --version
+// An option given again counts once, with its last value (as X programs take theirs); options of
+// two different modes are refused together.
 //
 // Error convention: a command line that means nothing to pavo reads as kInvalid, with `error`
-// one line that names the argument as it was typed; nothing is printed here.
+// one line that names the argument as it was typed (control characters escaped); nothing is
+// printed here.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +40,7 @@ enum class RunMode {
     kPassword,
     kHelp,
     kAddToXScreenSaver,
+    kVersion,
     kInvalid,
 };
 

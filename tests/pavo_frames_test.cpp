@@ -231,6 +231,13 @@ TEST_F(PavoFrames, SingleFrameNumberAndHelp) {
     EXPECT_TRUE(fs::exists(dir / "frame-000007.bmp"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
     EXPECT_EQ(RunTool("--help").status, 0);
+    // --version alone on standard output, whatever else is given.
+    const fs::path version = dir.string() + ".version";
+    const ShellResult result = RunShell(dir, "$PAVO_FRAMES --version --size 1x1 > " + version.string());
+    EXPECT_EQ(result.Status(), 0);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(ReadFile(version), "pavo-frames " PAVO_VERSION "\n");
+    fs::remove(version);
 }
 
 TEST_F(PavoFrames, RefusesBadArgumentsWithOneLineAndStatus2) {
@@ -246,7 +253,7 @@ TEST_F(PavoFrames, RefusesBadArgumentsWithOneLineAndStatus2) {
         {"--size 10x10 --frames 0-3" + out, "--frames"},
         {"--size 10x10 --frames -2" + out, "--frames"},
         {"--size 10x10 --frames 1-x" + out, "--frames"},
-        {"--size 10x10 --frames 1", "--out"},
+        {"--size 10x10 --frames 1", "missing one of --out, --gif and --hashes"},
         {"--size 10x10 --frames" + out, "--frames"},
         {"--size 10x10 --frames 1 --format tiff" + out, "--format"},
         {"--size 10x10 --frames 1 --hashes" + out, "one of"},

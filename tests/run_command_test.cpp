@@ -150,6 +150,16 @@ TEST(RunCommand, RefusesInOneLineThatNamesTheArgumentAsTyped) {
         {{"--add-to-xscreensaver", "-delay", "20000"}, true, nullptr,
          "'-delay' goes only with --saver, --root or --window-id"},
         {{"/s", "--delay", "20000"}, false, nullptr, "unknown argument '--delay'"},
+        {{"--saver", "--delay", "0001000001"}, true, nullptr,
+         "--delay wants the time between frames (microseconds, 0 to 1000000), got '0001000001'"},
+        // Control characters are shown as escapes, so that the refusal stays one line.
+        {{"--root\nx"}, true, nullptr, "unknown argument '--root\\nx'"},
+        {{"--window-id", "5\n6"}, true, nullptr,
+         "--window-id wants a window id (decimal, or hex as 0x...), got '5\\n6'"},
+        {{"/p", "\t7\x01"}, false, nullptr, "/p wants a window handle (a decimal number), got '\\t7\\x01'"},
+        // Repeating an option is no way around the one-mode rule.
+        {{"--saver", "--root", "--saver"}, true, nullptr, "'--root' cannot go with '--saver'"},
+        {{"/p", "5", "--window-id", "6"}, true, nullptr, "'--window-id' cannot go with '/p'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
@@ -177,6 +187,8 @@ TEST(RunCommand, ReadsTheDelayAsWholeMilliseconds) {
         {{"--saver", "--delay", "1500"}, RunMode::kScreensaver, 2},
         {{"--saver", "--delay", "499"}, RunMode::kScreensaver, 0},
         {{"--saver", "--delay", "5000", "--delay", "30000"}, RunMode::kScreensaver, 30},  // the last one counts
+        {{"--saver", "--delay", "00020000"}, RunMode::kScreensaver, 20},  // leading zeros, however many
+        {{"--saver", "--delay", "0000000000000"}, RunMode::kScreensaver, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(JoinCommandLine(c.arguments));
@@ -213,10 +225,41 @@ TEST(RunCommand, CommandLinesSplitAsWindowsSplitsThemAndJoinBackExactly) {
     }
 }
 
+// One rule for every option: given again, it counts once, with its last value.
+TEST(RunCommand, AnOptionGivenAgainCountsOnceWithItsLastValue) {
+    const struct {
+        Arguments arguments;
+        bool linuxOptions;
+        RunMode mode;
+        uintptr_t window;
+        bool desktopWindow;
+    } cases[] = {
+        {{"--window-id", "5", "--window-id", "6"}, true, RunMode::kPreview, 6, false},
+        {{"--root", "--window-id", "5", "-window-id=0x6"}, true, RunMode::kPreview, 6, false},
+        {{"--window-id", "5", "--root", "--window-id", "7"}, true, RunMode::kPreview, 7, false},
+        {{"--root", "-root"}, true, RunMode::kPreview, 0, true},
+        {{"--saver", "-saver"}, true, RunMode::kScreensaver, 0, false},
+        {{"--help", "-h"}, true, RunMode::kHelp, 0, false},
+        {{"--version", "--version"}, true, RunMode::kVersion, 0, false},
+        {{"--add-to-xscreensaver", "-add-to-xscreensaver"}, true, RunMode::kAddToXScreenSaver, 0, false},
+        {{"/p", "5", "/P", "6"}, false, RunMode::kPreview, 6, false},
+        {{"/s", "-S"}, false, RunMode::kScreensaver, 0, false},
+        {{"/c", "/c:7"}, false, RunMode::kSettings, 7, false},
+        {{"/a", "3", "/a"}, false, RunMode::kPassword, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(JoinCommandLine(c.arguments));
+        const RunCommand command = Read(c.arguments, c.linuxOptions);
+        EXPECT_EQ(command.mode, c.mode) << command.error;
+        EXPECT_EQ(command.window, c.window);
+        EXPECT_EQ(command.desktopWindow, c.desktopWindow);
+    }
+}
+
 TEST(RunCommand, HelpNamesEveryLinuxMode) {
     const std::string help = RunCommandHelp(true);
-    for (const char* option : {"--saver", "--root", "--window-id", "--delay", "--add-to-xscreensaver", "XSCREENSAVER_WINDOW",
-                               "/s"}) {
+    for (const char* option : {"--saver", "--root", "--window-id", "--delay", "--add-to-xscreensaver", "--version",
+                               "XSCREENSAVER_WINDOW", "/s", "given again"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(std::string(RunCommandHelp(false)).find("--root"), std::string::npos);

@@ -526,6 +526,10 @@ TEST(PavoArguments, HelpNamesTheModesAndUnknownArgumentsAreOneLineWithStatus2) {
     const std::string help((std::istreambuf_iterator<char>(in)), {});
     std::remove(out.c_str());
     for (const char* mode : {"--root", "--window-id", "XSCREENSAVER_WINDOW"}) EXPECT_NE(help.find(mode), std::string::npos) << mode;
+    ASSERT_EQ(std::system((std::string(PAVO_PATH) + " --version > " + out).c_str()), 0);
+    std::ifstream versionFile(out);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(versionFile)), {}), "pavo " PAVO_VERSION "\n");
+    std::remove(out.c_str());
     const struct { std::vector<std::string> arguments; const char* line; } refused[] = {
         {{"--fast"}, "unknown argument '--fast'"},
         {{"/x"}, "unknown argument '/x'"},
@@ -535,6 +539,7 @@ TEST(PavoArguments, HelpNamesTheModesAndUnknownArgumentsAreOneLineWithStatus2) {
         {{"--saver", "-root"}, "'-root' cannot go with '--saver'"},
         {{"--root", "--delay", "fast"}, "--delay wants the time between frames (microseconds, 0 to 1000000), got 'fast'"},
         {{"--delay", "40000"}, "'--delay' goes only with --saver, --root or --window-id"},
+        {{"--window-id", "5\n6"}, "--window-id wants a window id (decimal, or hex as 0x...), got '5\\n6'"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.line);

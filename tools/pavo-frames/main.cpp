@@ -94,6 +94,7 @@ const char kUsage[] =
     "  --hashes         print one line per frame: its number and the 64-bit FNV-1a hash of its\n"
     "                   pixel bytes, in hex (to compare builds without storing frames)\n"
     "  --help           print this text\n"
+    "  --version        print the version of this build\n"
     "\n"
     "Exports that take more than a second show their progress on stderr when it is a terminal.\n"
     "\n"
@@ -111,6 +112,7 @@ struct Options {
     std::string gifPath;  // --gif
     bool hashes = false;
     bool help = false;
+    bool version = false;  // --version: print it and do nothing else
 };
 
 constexpr int64_t kMaxFrame = INT32_MAX;
@@ -174,6 +176,10 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
             options.help = true;
+            return true;
+        }
+        if (option == "--version") {
+            options.version = true;
             return true;
         }
         if (option != "--size" && option != "--frames" && option != "--out" && option != "--format" &&
@@ -246,8 +252,8 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
         return false;
     }
     if (!haveSize || !haveFrames || outputs == 0) {
-        error = std::string("missing ") + (!haveSize ? "--size" : !haveFrames ? "--frames" : "--out") +
-                " (see --help)";
+        const char* missing = !haveSize ? "--size" : !haveFrames ? "--frames" : "one of --out, --gif and --hashes";
+        error = std::string("missing ") + missing + " (see --help)";
         return false;
     }
     if (!options.gifPath.empty() && (options.width > kGifMaxSide || options.height > kGifMaxSide)) {
@@ -451,9 +457,11 @@ int main(int argc, char** argv) {
     Options options;
     std::string error;
     if (!ParseArguments(argc, argv, options, error)) return Fail(error);
-    if (options.help) {
+    if (options.help || options.version) {
         errno = 0;
-        if (std::fputs(kUsage, stdout) < 0) return Fail(StandardOutputError());
+        if (std::fputs(options.help ? kUsage : "pavo-frames " PAVO_VERSION "\n", stdout) < 0) {
+            return Fail(StandardOutputError());
+        }
         return CloseStandardOutput(error) ? kStatusOk : Fail(error);
     }
     InstallCleanupOnSignals();
