@@ -40,21 +40,22 @@ bool WriteFile(const std::string& path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
-// The first frame the whole screen shows within `timeout`; 0 if none. Each look searches from
-// frame 1: a framework may start pavo anew at any time.
-int FrameOnScreen(XServer& server, std::chrono::milliseconds timeout) {
+// The first frame after frame `after` that the whole screen shows within `timeout`; 0 if none.
+// Each look searches from frame 1: a framework may start pavo anew at any time. A look can come
+// sooner than pavo's next frame, so a moving picture is one that shows a later frame in time.
+int FrameOnScreen(XServer& server, std::chrono::milliseconds timeout, int after = 0) {
     const Clock::time_point deadline = Clock::now() + timeout;
     do {
         FrameMatcher matcher(server.width, server.height);
         const int frame = matcher.Find(Screenshot(server), 2000);
-        if (frame != 0) return frame;
+        if (frame > after) return frame;
         std::this_thread::sleep_for(100ms);
     } while (Clock::now() < deadline);
     return 0;
 }
 
 // The pavos this test started, however deep in a framework's processes, and those a framework
-// left behind (AdoptOrphans hands them to the test).
+// left behind (the tests adopt orphans: AdoptOrphans).
 std::vector<pid_t> OurPavos() { return DescendantsNamed(getpid(), "pavo"); }
 
 // The session buses started on the test's behalf: libdbus's autolaunch runs dbus-daemon with
@@ -166,7 +167,7 @@ TEST_F(XScreenSaverUser, ListAddsPavoOnceAndTheDaemonRunsItFromThere) {
     const std::vector<pid_t> hacks = OurPavos();
     ASSERT_EQ(hacks.size(), 1u);
     EXPECT_EQ(CommandLineOf(hacks[0]), "pavo --root") << "the list's command, as XScreenSaver runs it";
-    EXPECT_GT(FrameOnScreen(server, 2s), first) << "the picture does not move";
+    EXPECT_NE(FrameOnScreen(server, 2s, first), 0) << "the picture does not move";
     EXPECT_EQ(LaunchedBuses(), buses) << "a session bus was started for pavo";
 
     ASSERT_EQ(RunCommand(As({"xscreensaver-command", "-deactivate"}), {}), 0);
@@ -293,12 +294,12 @@ TEST_F(XScreenSaverUser, TheDaemonRunsTheListAsPavoLeftIt) {
             if (!runs) std::this_thread::sleep_for(100ms);
         }
         EXPECT_TRUE(runs) << "the daemon did not run " << c.runs << " from:\n" << ReadFile(List());
+        for (const char* hack : {"pavo", "maze", "deco", "greynetic", "attraction"}) {
+            for (pid_t pid : DescendantsNamed(daemon.pid, hack)) kill(pid, SIGKILL);
+        }
         RunCommand(As({"xscreensaver-command", "-exit"}), {});
         WaitForExit(daemon, 3s);
         Stop(daemon);
-        for (const char* hack : {"pavo", "maze", "deco", "greynetic", "attraction"}) {
-            for (pid_t pid : DescendantsNamed(getpid(), hack)) kill(pid, SIGKILL);
-        }
     }
 }
 
@@ -382,7 +383,7 @@ TEST_F(MateScreensaver, ActivateRunsPavoWhichCoversItsWindowWithExactFrames) {
     const std::vector<pid_t> hacks = OurPavos();
     // MATE may start its job again while the screen settles: one pavo at least, and none left.
     ASSERT_GE(hacks.size(), 1u) << "MATE ran no pavo";
-    EXPECT_GT(FrameOnScreen(server, 2s), first) << "the picture does not move";
+    EXPECT_NE(FrameOnScreen(server, 2s, first), 0) << "the picture does not move";
 
     EXPECT_EQ(RunCommand({"mate-screensaver-command", "--deactivate"}, env), 0);
     for (pid_t hack : hacks) EXPECT_TRUE(EndsWithin(hack, 5s)) << "--deactivate did not end pavo";
