@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -253,6 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Outputs, PavoOnWaylandOutput,
 // ends with status 0 when the user is back: a key, a move of the pointer, a button; a nudge of a
 // pixel does not end it. The pointer is a virtual one of the test's: the headless seat has none.
 TEST(PavoUnderSwayidle, SaverHoldsNoInhibitorAndEndsOnTheUsersReturn) {
+    AdoptOrphans();  // swayidle's commands run detached from it
     const struct { const char* name; std::vector<std::string> pointerSteps; bool key; } returns[] = {
         {"a key", {}, true},
         {"a move of 30 points", {"wait", "300", "move", "30", "0", "wait", "300"}, false},
@@ -278,7 +280,8 @@ TEST(PavoUnderSwayidle, SaverHoldsNoInhibitorAndEndsOnTheUsersReturn) {
             for (const auto deadline = Clock::now() + 20s;
                  Clock::now() < deadline && !FindView(compositor, saver, view);) {
                 std::this_thread::sleep_for(100ms);
-                saver = std::atoi(RunForOutput({"pgrep", "-n", "-f", std::string("^") + PAVO_PATH + " --saver"}, {}).c_str());
+                const std::vector<pid_t> ours = DescendantsNamed(getpid(), "pavo");
+                saver = ours.empty() ? 0 : ours.back();
             }
             ASSERT_GT(view.width, 0) << "swayidle did not start pavo: " << ReadErrors(swayidle);
             // Once it runs, swayidle would only start it again on the next idle second.
@@ -313,6 +316,67 @@ TEST(PavoUnderSwayidle, SaverHoldsNoInhibitorAndEndsOnTheUsersReturn) {
         if (!status.empty()) std::remove(status.c_str());
         StopCompositor(compositor);
     }
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The swayidle line the README gives, word for word, and the man page gives the same. Run with
+// shorter times and a file written in place of the lock: pavo shows exact frames after the first
+// timeout, and the second timeout still comes while pavo runs.
+TEST(PavoUnderSwayidle, TheReadmesLineShowsPavoAndStillLocksOnTime) {
+    AdoptOrphans();
+    const std::string readme = ReadText(std::string(PAVO_SOURCE_DIR) + "/README.md");
+    const size_t start = readme.find("`swayidle ");
+    ASSERT_NE(start, std::string::npos) << "the README gives no swayidle line";
+    std::string line = readme.substr(start + 1, readme.find('`', start + 1) - start - 1);
+    std::string manual = ReadText(std::string(PAVO_SOURCE_DIR) + "/packaging/pavo.6");
+    for (size_t at = manual.find("\\-"); at != std::string::npos; at = manual.find("\\-", at)) manual.erase(at, 1);
+    EXPECT_NE(manual.find(line), std::string::npos) << "the man page gives another line than the README's: " << line;
+
+    const auto replace = [&line](const std::string& what, const std::string& with) {
+        const size_t at = line.find(what);
+        ASSERT_NE(at, std::string::npos) << what << " is not in " << line;
+        line.replace(at, what.size(), with);
+    };
+    Compositor compositor;
+    ASSERT_TRUE(StartCompositor(compositor, 1280, 720, 1)) << ReadErrors(compositor.process);
+    const std::string locked = compositor.runtimeDir + "-locked";
+    replace("timeout 300", "timeout 1");
+    replace("timeout 600", "timeout 4");
+    replace("'swaylock -f'", "'touch " + locked + "'");
+    replace("'pavo ", std::string("'") + PAVO_PATH + " ");
+    std::vector<std::string> env = CompositorEnv(compositor);
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+    for (const std::string& e : SanitizerEnv()) env.push_back(e);
+    Child swayidle = Spawn({"sh", "-c", "exec " + line}, env, {"SDL_VIDEODRIVER", "DISPLAY"});
+    ASSERT_GT(swayidle.pid, 0);
+    pid_t saver = 0;
+    CompositorView view;
+    for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline && !FindView(compositor, saver, view);) {
+        std::this_thread::sleep_for(100ms);
+        const std::vector<pid_t> ours = DescendantsNamed(getpid(), "pavo");
+        saver = ours.empty() ? 0 : ours.back();
+    }
+    EXPECT_GT(view.width, 0) << "swayidle did not start pavo: " << ReadErrors(swayidle);
+    if (view.width > 0) {
+        std::this_thread::sleep_for(300ms);
+        EXPECT_NE(FrameMatcher(1280, 720).Find(Screenshot(compositor)), 0) << "no exact frame on the output";
+        bool lockedInTime = false;
+        for (const auto deadline = Clock::now() + 8s; Clock::now() < deadline && !lockedInTime;) {
+            std::this_thread::sleep_for(100ms);
+            lockedInTime = access(locked.c_str(), F_OK) == 0;
+        }
+        EXPECT_TRUE(lockedInTime) << "the lock did not come while pavo ran: " << line;
+        EXPECT_EQ(kill(saver, 0), 0) << "pavo did not run until the lock";
+    }
+    Stop(swayidle);
+    for (pid_t pid : DescendantsNamed(getpid(), "pavo")) kill(pid, SIGKILL);
+    std::remove(swayidle.errorsPath.c_str());
+    std::remove(locked.c_str());
+    StopCompositor(compositor);
 }
 
 // With both a Wayland and an X display, pavo shows itself on Wayland; SDL_VIDEODRIVER=x11 still
