@@ -309,7 +309,14 @@ TEST_F(XScreenSaverUser, TheDaemonRunsTheListAsPavoLeftIt) {
 // MATE runs a theme's command only from its own folders and XScreenSaver's, never from PATH: the
 // test puts pavo in /usr/libexec/xscreensaver inside a mount namespace of its own, so nothing of
 // the machine changes. The entry is the installed one, from `cmake --install`.
-class MateScreensaver : public testing::Test {
+// The entry MATE runs: the installed one, or the user's copy of it with another command (how the
+// README says to give pavo a delay there).
+struct MateCase {
+    const char* name;
+    const char* userCommand;  // nullptr: no copy of the user's
+};
+
+class MateScreensaver : public testing::TestWithParam<MateCase> {
 protected:
     void TearDown() override {
         // The session lives in a namespace of its own processes: ending its first one ends them
@@ -325,7 +332,7 @@ protected:
     Child mate;
 };
 
-TEST_F(MateScreensaver, ActivateRunsPavoWhichCoversItsWindowWithExactFrames) {
+TEST_P(MateScreensaver, ActivateRunsPavoWhichCoversItsWindowWithExactFrames) {
     const bool root = geteuid() == 0;
     const std::vector<std::string> unshare = {"unshare", root ? "-m" : "-rm", "-p", "-f", "--kill-child"};
     std::vector<std::string> probe = unshare;
@@ -335,6 +342,16 @@ TEST_F(MateScreensaver, ActivateRunsPavoWhichCoversItsWindowWithExactFrames) {
     ASSERT_NE(mkdtemp(dir), nullptr);
     home = dir;
     ASSERT_EQ(RunCommand({"cmake", "--install", PAVO_BUILD_DIR, "--prefix", home + "/usr"}, {}), 0);
+    const char* userCommand = GetParam().userCommand;
+    if (userCommand != nullptr) {
+        const std::string entries = "/share/applications/screensavers/pavo.desktop";
+        std::string entry = ReadFile(home + "/usr" + entries);
+        const size_t exec = entry.find("\nExec=");
+        ASSERT_NE(exec, std::string::npos) << entry;
+        entry.replace(exec + 6, entry.find('\n', exec + 1) - exec - 6, userCommand);
+        fs::create_directories(home + "/.local/share/applications/screensavers");
+        ASSERT_TRUE(WriteFile(home + "/.local" + entries, entry));
+    }
     fs::create_directory(home + "/hacks");
     fs::copy_file(PAVO_PATH, home + "/hacks/pavo");
 
@@ -390,9 +407,15 @@ TEST_F(MateScreensaver, ActivateRunsPavoWhichCoversItsWindowWithExactFrames) {
     RunCommand({"mate-screensaver-command", "--exit"}, env);
     WaitForExit(mate, 5s);
     const std::string log = ReadErrors(mate);  // complete once it has ended: its output is buffered
-    EXPECT_NE(log.find("Setting command for job: 'pavo --root'"), std::string::npos)
+    const std::string command = userCommand != nullptr ? userCommand : "pavo --root";
+    EXPECT_NE(log.find("Setting command for job: '" + command + "'"), std::string::npos)
         << "MATE did not take pavo's entry; its log:\n" << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, MateScreensaver,
+                         testing::Values(MateCase{"Installed", nullptr},
+                                         MateCase{"UsersCopyWithADelay", "pavo --root --delay 40000"}),
+                         [](const testing::TestParamInfo<MateCase>& entry) { return std::string(entry.param.name); });
 
 // --- An idle daemon's screensaver on X11 ------------------------------------------------------
 
