@@ -377,11 +377,22 @@ TEST_F(PavoInstallerUnderWine, InstallsRunsAndUninstallsSilently) {
     EndWine();
     ASSERT_TRUE(StartWine());
 
+    // The short form of the installed pavo.scr's path, as Wine makes it (PROGRA~1 on Windows).
+    std::ofstream(Prefix() / "pavo-short-name.bat")
+        << "@for %%I in (\"C:\\Program Files\\pavo\\pavo.scr\") do @echo %%~sI\r\n";
+    std::string shortForm = RunForOutput({PAVO_WINE, "cmd", "/c", "C:\\pavo-short-name.bat"}, WineEnv());
+    while (!shortForm.empty() && (shortForm.back() == '\n' || shortForm.back() == '\r')) shortForm.pop_back();
+    fs::remove(Prefix() / "pavo-short-name.bat");
+    ASSERT_NE(shortForm.find('~'), std::string::npos) << "no short form: '" << shortForm << "'";
+
     // The user's setting outlives an install over the old one, and the uninstall takes it away;
-    // the chosen screensaver is cleared only when it is pavo.
-    const struct { const char* chosen; const char* left; } choices[] = {
+    // the chosen screensaver is cleared only when it is a pavo.scr the uninstaller removes.
+    const struct { std::string chosen; const char* left; } choices[] = {
         {"C:\\windows\\system32\\pavo.scr", nullptr},
         {"C:\\WINDOWS\\SYSTEM32\\PAVO.SCR", nullptr},
+        // The copy beside pavo.exe, as its own "Install" stores it, long and short.
+        {"C:\\Program Files\\pavo\\pavo.scr", nullptr},
+        {shortForm, nullptr},
         {"C:\\windows\\system32\\other.scr", "C:\\windows\\system32\\other.scr"},
     };
     for (const auto& choice : choices) {
