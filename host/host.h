@@ -3,24 +3,25 @@
 // WinMain (host/main.cpp) reads what it was started for (host/run_command.h), sets everything up
 // once, runs the message loop and tears down; WindowProc (host/window_proc.cpp) turns timer
 // ticks into repaints, repaints into frames copied to the window (only the parts that changed,
-// in one paint), and, in the standalone run, four keys into pause, speed changes and exit. As a screensaver any key, mouse button,
-// pointer move or loss of activation ends it instead; the preview reads no input at all.
+// in one paint), and, in the standalone run, four keys into pause, speed changes and exit. As a
+// screensaver any key, mouse button, pointer move or loss of activation ends it instead; the
+// preview reads no input at all.
 #pragma once
 
 #include <cstdint>
 
 #include "host/platform.h"
 #include "host/run_command.h"
+#include "host/settings.h"
 
 constexpr UINT_PTR kFrameTimer = 768;      // the one window timer
-constexpr int32_t kInitialIntervalMs = 20;  // 50 frames per second at start
 constexpr char kWindowClassName[] = "PavoClass";
 constexpr char kBlankClassName[] = "PavoBlankClass";  // the screensaver's other monitors
 constexpr LONG kPointerSlack = 8;  // pixels the pointer may drift before the screensaver ends
 
 struct HostState {
     BITMAPINFO bitmapInfo = {};     // describes the frame buffer to StretchDIBits
-    int32_t timerInterval = kInitialIntervalMs;  // milliseconds, used as an unsigned count
+    int32_t timerInterval = kDefaultFrameIntervalMs;  // milliseconds, used as an unsigned count
     bool animationRunning = true;
     RECT invalidRect = {0, 0, 0, 0};  // the area each tick repaints: the whole window
     // True while the whole window shows the frame buffer as the last paint left it, so that a

@@ -17,57 +17,8 @@
 #include "host/host.h"
 #include "raster/raster.h"
 
+#include "host/platform_pieces.h"
 #include "host/settings.h"
-
-#ifdef _WIN32
-// The preview's window belongs to another process, the settings program. Under Wine, when that
-// program ends without destroying its window, the preview's own window goes with it without a
-// WM_DESTROY, and the frame timer with it: nothing would wake the loop again. A timer of the
-// thread's own, tied to no window, checks twice a second that the settings program is there.
-struct ParentWatch {
-    HANDLE process = nullptr;
-    UINT_PTR timer = 0;
-};
-
-static ParentWatch WatchParent(HWND parent) {
-    ParentWatch watch;
-    DWORD processId = 0;
-    GetWindowThreadProcessId(parent, &processId);
-    if (processId != 0 && processId != GetCurrentProcessId()) {
-        watch.process = OpenProcess(SYNCHRONIZE, FALSE, processId);
-    }
-    watch.timer = SetTimer(nullptr, 0, 500, nullptr);
-    return watch;
-}
-
-static bool ParentGone(const ParentWatch& watch, HWND parent) {
-    return !IsWindow(parent) || (watch.process != nullptr && WaitForSingleObject(watch.process, 0) == WAIT_OBJECT_0);
-}
-
-static void StopWatching(ParentWatch& watch) {
-    if (watch.timer != 0) KillTimer(nullptr, watch.timer);
-    if (watch.process != nullptr) CloseHandle(watch.process);
-    watch = ParentWatch{};
-}
-
-constexpr bool kLinuxOptions = false;
-// XScreenSaver is a Linux program: its list is never pavo's to change on Windows.
-static int AddToXScreenSaverList() { return 2; }
-#else
-#include "host/xscreensaver_list.h"
-constexpr bool kLinuxOptions = true;
-// On Linux the setting arrives in the command (--delay), written there by XScreenSaver's
-// settings; there is nothing stored to read, and no dialog.
-static int32_t ReadFrameIntervalSetting() { return kDefaultFrameIntervalMs; }
-static int ShowSettingsDialog(HWND owner) {
-    MessageBoxA(owner,
-                "pavo's one setting is the time between frames. XScreenSaver's settings change it; "
-                "elsewhere give it to --saver, --root or --window-id as --delay USEC (microseconds, "
-                "default 20000).\n",
-                "pavo", MB_OK | MB_ICONINFORMATION);
-    return 0;
-}
-#endif
 
 namespace {
 
@@ -158,84 +109,96 @@ void CoverOtherMonitors(Resources& resources) {
     }
 }
 
-// One run of the animation in the window `command` asks for, until that window closes.
-int RunAnimation(const RunCommand& command) {
-    Resources resources;
-    const bool preview = command.mode == RunMode::kPreview;
-    const bool screensaver = command.mode == RunMode::kScreensaver;
+// Where the animation is drawn: the preview's parent window (none for the full-screen runs),
+// the size to draw at, and the window's name as the user wrote it, for messages.
+struct DrawingArea {
     HWND parent = nullptr;
-    if (preview) {
-        SetLastError(0);
-        parent = command.desktopWindow ? GetDesktopWindow() : reinterpret_cast<HWND>(command.window);
-        if (parent == nullptr) return Fail(resources, Failed("cannot find the desktop's window to draw in"));
-    }
-    hostState.mode = command.mode;
-    // The window as the user wrote it, for messages.
-    const std::string windowName = command.desktopWindow      ? "of the desktop"
-                                   : command.windowName.empty() ? std::to_string(command.window)
-                                                                : command.windowName;
-
     int32_t width = 0;
     int32_t height = 0;
-    if (preview) {
-        RECT client = {};
-        SetLastError(0);
-        if (!GetClientRect(parent, &client)) {
-            return Fail(resources, Failed("there is no window " + windowName + " to draw in"));
-        }
-        width = client.right - client.left;
-        height = client.bottom - client.top;
-        if (width <= 0 || height <= 0) {
-            return Fail(resources, "the window " + windowName + " has no area to draw in");
-        }
-    } else {
+    std::string windowName;
+};
+
+// Step 1: the window to draw in and its size, or the screen's. False, with `error`, when there
+// is none.
+bool FindDrawingArea(const RunCommand& command, DrawingArea& area, std::string& error) {
+    if (command.mode != RunMode::kPreview) {
         // GetSystemMetrics sets no error of its own on Windows: only a reason given now is shown.
         SetLastError(0);
-        width = GetSystemMetrics(SM_CXSCREEN);
-        height = GetSystemMetrics(SM_CYSCREEN);
-        if (width <= 0 || height <= 0) {
-            const std::string reason = LastErrorText();
-            return Fail(resources, "no screen to draw on: " +
-                                       (reason.empty() ? "the display reports no size (is a display available?)" : reason));
-        }
+        area.width = GetSystemMetrics(SM_CXSCREEN);
+        area.height = GetSystemMetrics(SM_CYSCREEN);
+        if (area.width > 0 && area.height > 0) return true;
+        const std::string reason = LastErrorText();
+        error = "no screen to draw on: " +
+                (reason.empty() ? "the display reports no size (is a display available?)" : reason);
+        return false;
     }
+    SetLastError(0);
+    area.parent = command.desktopWindow ? GetDesktopWindow() : reinterpret_cast<HWND>(command.window);
+    if (area.parent == nullptr) {
+        error = Failed("cannot find the desktop's window to draw in");
+        return false;
+    }
+    area.windowName = command.desktopWindow      ? "of the desktop"
+                      : command.windowName.empty() ? std::to_string(command.window)
+                                                   : command.windowName;
+    RECT client = {};
+    SetLastError(0);
+    if (!GetClientRect(area.parent, &client)) {
+        error = Failed("there is no window " + area.windowName + " to draw in");
+        return false;
+    }
+    area.width = client.right - client.left;
+    area.height = client.bottom - client.top;
+    if (area.width > 0 && area.height > 0) return true;
+    error = "the window " + area.windowName + " has no area to draw in";
+    return false;
+}
+
+// Step 2: the figure and the frame buffer for the area's size.
+bool PrepareFrameBuffer(Resources& resources, const DrawingArea& area, std::string& error) {
+    const int32_t width = area.width;
+    const int32_t height = area.height;
     if (!FrameSizeSupported(width, height)) {
-        return Fail(resources, (preview ? "the window " + windowName : std::string("the screen")) + " is too large: " +
-                                   std::to_string(width) + "x" + std::to_string(height) +
-                                   " needs a frame buffer over 2 GiB");
+        error = (area.parent != nullptr ? "the window " + area.windowName : std::string("the screen")) +
+                " is too large: " + std::to_string(width) + "x" + std::to_string(height) +
+                " needs a frame buffer over 2 GiB";
+        return false;
     }
     screenSize = ScreenSize{width, height};
     InitHypercube(width);
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    resources.instance = instance;
-
     FillBitmapHeader(hostState.bitmapInfo, width, height);
+    const int64_t byteCount = FrameByteCount(width, height);
+    resources.pixelBlock = GlobalAlloc(GMEM_FIXED, static_cast<SIZE_T>(byteCount));
+    if (resources.pixelBlock == nullptr) {
+        error = "cannot allocate the " + std::to_string(byteCount) + "-byte frame buffer for a " +
+                std::to_string(width) + "x" + std::to_string(height) + " screen";
+        return false;
+    }
+    frameBuffer = FrameBuffer{width, height, static_cast<int32_t>(FrameRowLength(width)),
+                              static_cast<uint8_t*>(resources.pixelBlock)};
+    return true;
+}
+
+// Step 3: the window class, with a black background and, but for the preview (which leaves the
+// pointer as the settings window shows it), an invisible pointer.
+bool RegisterAnimationClass(Resources& resources, bool preview, std::string& error) {
     BYTE andPlane[kCursorPlaneBytes];
     BYTE xorPlane[kCursorPlaneBytes];
     for (int i = 0; i < kCursorPlaneBytes; ++i) {
         andPlane[i] = 0xFF;  // keep every screen pixel ...
         xorPlane[i] = 0x00;  // ... and change none: an invisible pointer
     }
-
-    const int64_t byteCount = FrameByteCount(width, height);
-    resources.pixelBlock = GlobalAlloc(GMEM_FIXED, static_cast<SIZE_T>(byteCount));
-    if (resources.pixelBlock == nullptr) {
-        return Fail(resources, "cannot allocate the " + std::to_string(byteCount) +
-                                   "-byte frame buffer for a " + std::to_string(width) + "x" +
-                                   std::to_string(height) + " screen");
-    }
-    frameBuffer = FrameBuffer{width, height, static_cast<int32_t>(FrameRowLength(width)),
-                              static_cast<uint8_t*>(resources.pixelBlock)};
-
     WNDCLASSA windowClass = {};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = WindowProc;
     windowClass.cbClsExtra = 0;
     windowClass.cbWndExtra = 0;
-    windowClass.hInstance = instance;
+    windowClass.hInstance = resources.instance;
     windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
-    // The preview leaves the pointer as the settings window shows it.
-    if (!preview) resources.blankCursor = CreateCursor(instance, 0, 0, kCursorSide, kCursorSide, andPlane, xorPlane);
+    if (!preview) {
+        resources.blankCursor =
+            CreateCursor(resources.instance, 0, 0, kCursorSide, kCursorSide, andPlane, xorPlane);
+    }
     windowClass.hCursor = resources.blankCursor;
     resources.backgroundBrush = CreateSolidBrush(0);
     windowClass.hbrBackground = resources.backgroundBrush;
@@ -243,70 +206,98 @@ int RunAnimation(const RunCommand& command) {
     windowClass.lpszClassName = kWindowClassName;
     SetLastError(0);
     if (RegisterClassA(&windowClass) == 0) {
-        return Fail(resources, Failed("cannot register the window class"));
+        error = Failed("cannot register the window class");
+        return false;
     }
     resources.classRegistered = true;
+    return true;
+}
 
+// Step 4: a child filling the preview's window, or a popup over the screen (topmost for the
+// screensaver).
+HWND CreateAnimationWindow(const Resources& resources, const RunCommand& command, const DrawingArea& area,
+                           std::string& error) {
     SetLastError(0);
-    HWND hwnd = preview ? CreateWindowExA(0, kWindowClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
-                                          parent, nullptr, instance, nullptr)
-                        : CreateWindowExA(screensaver ? WS_EX_TOPMOST : 0, kWindowClassName, "", WS_POPUP, 0, 0,
-                                          width, height, nullptr, nullptr, instance, nullptr);
-    if (hwnd == nullptr) {
-        return Fail(resources, Failed(preview ? "cannot draw in the window " + windowName
-                                              : std::string("cannot open the full-screen window")));
+    HWND hwnd = nullptr;
+    if (area.parent != nullptr) {
+        hwnd = CreateWindowExA(0, kWindowClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, area.width, area.height,
+                               area.parent, nullptr, resources.instance, nullptr);
+        if (hwnd == nullptr) error = Failed("cannot draw in the window " + area.windowName);
+    } else {
+        const DWORD exStyle = command.mode == RunMode::kScreensaver ? WS_EX_TOPMOST : 0;
+        hwnd = CreateWindowExA(exStyle, kWindowClassName, "", WS_POPUP, 0, 0, area.width, area.height, nullptr,
+                               nullptr, resources.instance, nullptr);
+        if (hwnd == nullptr) error = Failed("cannot open the full-screen window");
     }
-    hostState.mainWindow = hwnd;
-    hostState.ending = false;
+    return hwnd;
+}
 
-    // Each tick repaints the whole window; a fixed 1024x768 area would leave the rest of a larger
-    // screen, and even the last column and line of a 1024x768 one, showing old frames.
-    hostState.invalidRect = RECT{0, 0, width, height};
-    // The standalone run starts as it always does; the screensaver modes at their setting.
-    hostState.timerInterval = command.mode == RunMode::kStandalone ? kInitialIntervalMs
+// Step 5: the frame timer, at 20 ms for the standalone run and at the setting for the
+// screensaver's modes.
+bool StartFrameTimer(Resources& resources, HWND hwnd, const RunCommand& command, std::string& error) {
+    hostState.timerInterval = command.mode == RunMode::kStandalone ? kDefaultFrameIntervalMs
                               : command.frameIntervalMs >= 0      ? command.frameIntervalMs
                                                                   : ReadFrameIntervalSetting();
-    hostState.windowShowsLastFrame = false;
     // Windows rounds timer intervals to its scheduler tick (about 15.6 ms) unless asked for a
     // finer period: 20 ms would tick every 31 ms and most Page Up and Page Down presses would
     // change nothing. One millisecond, for as long as the animation runs.
     resources.timerPeriodSet = timeBeginPeriod(kTimerPeriodMs) == TIMERR_NOERROR;
     SetLastError(0);
     if (SetTimer(hwnd, kFrameTimer, static_cast<UINT>(hostState.timerInterval), nullptr) == 0) {
-        const std::string message = Failed("cannot start the frame timer");
-        DestroyWindow(hwnd);
-        return Fail(resources, message);
+        error = Failed("cannot start the frame timer");
+        return false;
     }
     hostState.animationRunning = true;
+    return true;
+}
 
-    if (screensaver) {
+// Step 6: the message loop, until the window closes; the preview's also ends when the settings
+// program goes away without closing it.
+void RunMessageLoop(HWND hwnd, HWND parent) {
+    ParentWatch watch = parent != nullptr ? WatchParent(parent) : ParentWatch{};
+    MSG message = {};
+    while (GetMessageA(&message, nullptr, 0, 0)) {
+        bool loopEnds = false;
+        if (HandleWatchTick(watch, message, parent, hwnd, loopEnds)) {
+            if (loopEnds) break;
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    StopWatching(watch);
+}
+
+// One run of the animation in the window `command` asks for, until that window closes.
+int RunAnimation(const RunCommand& command) {
+    Resources resources;
+    hostState.mode = command.mode;
+    std::string error;
+    DrawingArea area;
+    if (!FindDrawingArea(command, area, error)) return Fail(resources, error);
+    if (!PrepareFrameBuffer(resources, area, error)) return Fail(resources, error);
+    resources.instance = GetModuleHandleA(nullptr);
+    if (!RegisterAnimationClass(resources, area.parent != nullptr, error)) return Fail(resources, error);
+    HWND hwnd = CreateAnimationWindow(resources, command, area, error);
+    if (hwnd == nullptr) return Fail(resources, error);
+    hostState.mainWindow = hwnd;
+    hostState.ending = false;
+    // Each tick repaints the whole window; a fixed 1024x768 area would leave the rest of a larger
+    // screen, and even the last column and line of a 1024x768 one, showing old frames.
+    hostState.invalidRect = RECT{0, 0, area.width, area.height};
+    hostState.windowShowsLastFrame = false;
+    if (!StartFrameTimer(resources, hwnd, command, error)) {
+        DestroyWindow(hwnd);
+        return Fail(resources, error);
+    }
+    if (command.mode == RunMode::kScreensaver) {
         hostState.pointerAtStart = POINT{0, 0};
         hostState.pointerKnown = GetCursorPos(&hostState.pointerAtStart) != FALSE;
         CoverOtherMonitors(resources);
     }
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);  // paints the first frame
-
-#ifdef _WIN32
-    ParentWatch watch = preview ? WatchParent(parent) : ParentWatch{};
-#endif
-    MSG message = {};
-    while (GetMessageA(&message, nullptr, 0, 0)) {
-#ifdef _WIN32
-        if (message.hwnd == nullptr && message.message == WM_TIMER && message.wParam == watch.timer) {
-            if (!ParentGone(watch, parent)) continue;
-            if (!IsWindow(hwnd)) break;  // gone already, unannounced
-            DestroyWindow(hwnd);
-            continue;
-        }
-#endif
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-#ifdef _WIN32
-    StopWatching(watch);
-#endif
-
+    RunMessageLoop(hwnd, area.parent);
     hostState.mainWindow = nullptr;
     Release(resources);
     return 0;

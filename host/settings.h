@@ -21,11 +21,8 @@ int32_t StoredFrameInterval(bool present, uint32_t type, uint32_t size, uint32_t
 #ifdef _WIN32
 #include "host/platform.h"
 
-// The stored setting, or the default.
-int32_t ReadFrameIntervalSetting();
+// Reading the setting and its dialog are the platform's pieces (platform_pieces.h): on Windows
+// the stored value or the default, and a dialog owned by `owner` whose OK stores the value
+// (status 1 when the dialog or the store failed).
 bool WriteFrameIntervalSetting(int32_t intervalMs);
-
-// The settings dialog, owned by `owner` when that is a window; OK stores the value, Cancel
-// nothing. Returns the process's exit status: 0, or 1 when the dialog or the store failed.
-int ShowSettingsDialog(HWND owner);
 #endif

@@ -1,6 +1,7 @@
 // settings_windows.cpp - the setting on Windows: a DWORD in the user's registry, and the dialog
 // that changes it.
 #include "host/settings.h"
+#include "host/platform_pieces.h"
 
 #include <commctrl.h>  // after <windows.h>, which settings.h brings
 

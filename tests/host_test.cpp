@@ -21,7 +21,7 @@ protected:
         hostState.invalidRect = RECT{0, 0, kWidth, kHeight};
         FillBitmapHeader(hostState.bitmapInfo, kWidth, kHeight);
         ASSERT_NE(Open("PavoClass", WindowProc, kWidth, kHeight), nullptr);
-        ASSERT_NE(SetTimer(hwnd, kFrameTimer, kInitialIntervalMs, nullptr), 0u);
+        ASSERT_NE(SetTimer(hwnd, kFrameTimer, kDefaultFrameIntervalMs, nullptr), 0u);
     }
     void Press(WPARAM key) { SendMessageA(hwnd, WM_KEYDOWN, key, 1); }
     UINT TimerInterval() { return WinapiTimerInterval(hwnd, kFrameTimer); }  // 0: not running
