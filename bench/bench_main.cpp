@@ -39,8 +39,8 @@ public:
 
 }  // namespace
 
-void AddRatio(const std::string& label, const std::string& numerator,
-              const std::string& denominator, const std::string& goal) {
+void AddRatio(const std::string& label, const std::string& numerator, const std::string& denominator,
+              const std::string& goal) {
     Ratios().push_back({label, numerator, denominator, goal});
 }
 
@@ -65,9 +65,8 @@ int main(int argc, char** argv) {
         const auto top = reporter.nanoseconds.find(ratio.numerator);
         const auto bottom = reporter.nanoseconds.find(ratio.denominator);
         if (top == reporter.nanoseconds.end() || bottom == reporter.nanoseconds.end()) continue;
-        std::printf("  %-52s %10.1f us / %10.1f us = %7.3f   (goal %s)\n", ratio.label.c_str(),
-                    top->second / 1000.0, bottom->second / 1000.0, top->second / bottom->second,
-                    ratio.goal.c_str());
+        std::printf("  %-52s %10.1f us / %10.1f us = %7.3f   (goal %s)\n", ratio.label.c_str(), top->second / 1000.0,
+                    bottom->second / 1000.0, top->second / bottom->second, ratio.goal.c_str());
     }
     benchmark::Shutdown();
     return 0;

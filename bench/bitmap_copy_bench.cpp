@@ -75,8 +75,8 @@ void Register() {
     // The baseline is present_bench's memcpy of a window image of this size.
     AddRatio("CopyRow (changed area) / memcpy of window image", "CopyRow/changed-area/1920x1080",
              "MemcpyWindowImage/1920x1080", "-");
-    AddRatio("CopyRowPortable (changed area) / memcpy of window image",
-             "CopyRowPortable/changed-area/1920x1080", "MemcpyWindowImage/1920x1080", "-");
+    AddRatio("CopyRowPortable (changed area) / memcpy of window image", "CopyRowPortable/changed-area/1920x1080",
+             "MemcpyWindowImage/1920x1080", "-");
 }
 
 BenchRegistration registration(Register);

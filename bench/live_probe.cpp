@@ -109,7 +109,8 @@ int LiteralMedian(const char* size) {
         const auto start = std::chrono::steady_clock::now();
         ReferenceRender(run);
         asm volatile("" : : "r"(run.canvas.pixels.data()) : "memory");
-        times.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
         ReferenceAdvance(run);
     }
     std::nth_element(times.begin(), times.begin() + 15, times.end());
@@ -127,7 +128,8 @@ int MemsetMedian(const char* size) {
         const auto start = std::chrono::steady_clock::now();
         std::memset(buffer.data(), i & 0xFF, bytes);
         asm volatile("" : : "r"(buffer.data()) : "memory");
-        times.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
     }
     std::nth_element(times.begin(), times.begin() + 100, times.end());
     std::printf("%lld\n", static_cast<long long>(times[100]));
@@ -145,7 +147,8 @@ int main(int argc, char** argv) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return Fail("no X display");
     int damageEvent = 0, damageError = 0;
-    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) return Fail("the X server has no DAMAGE extension");
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError))
+        return Fail("the X server has no DAMAGE extension");
     Damage damage = 0;
     if (std::strcmp(argv[1], "first-picture") == 0) {
         // Every window made from now on is watched from its creation, before it can be drawn

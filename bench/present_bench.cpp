@@ -39,8 +39,8 @@ PresentSetup& Setup() {
         wc.lpfnWndProc = WindowProc;  // the host's: a live frame is its paint
         wc.lpszClassName = "PresentBench";
         RegisterClassA(&wc);
-        s.hwnd = CreateWindowExA(0, "PresentBench", "", WS_POPUP, 0, 0, kWidth, kHeight, nullptr,
-                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+        s.hwnd = CreateWindowExA(0, "PresentBench", "", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
         FillBitmapHeader(s.info, kWidth, kHeight);
         return s;
     }();
@@ -67,8 +67,8 @@ void BenchStretchDIBits(benchmark::State& state, bool changedAreaOnly) {
         const FrameArea a = changedAreaOnly ? ChangedArea() : FrameArea{0, 0, kWidth, kHeight};
         const int w = a.right - a.left, h = a.top - a.bottom;
         state.ResumeTiming();
-        StretchDIBits(dc, a.left, kHeight - a.top, w, h, a.left, a.bottom, w, h, run.pixels.data(),
-                      &s.info, DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(dc, a.left, kHeight - a.top, w, h, a.left, a.bottom, w, h, run.pixels.data(), &s.info,
+                      DIB_RGB_COLORS, SRCCOPY);
         benchmark::ClobberMemory();
         state.PauseTiming();
         // The display server then reads what was shown into its own frame buffer, as an X server
@@ -82,9 +82,9 @@ void BenchStretchDIBits(benchmark::State& state, bool changedAreaOnly) {
         state.ResumeTiming();
     }
     EndPaint(s.hwnd, &paint);
-    state.counters["ns/pixel"] = benchmark::Counter(
-        static_cast<double>(kWidth) * kHeight, benchmark::Counter::kIsIterationInvariantRate |
-                                                   benchmark::Counter::kInvert);
+    state.counters["ns/pixel"] =
+        benchmark::Counter(static_cast<double>(kWidth) * kHeight,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // A whole frame of the live program: the host's own paint, as a tick brings it (composed, then
@@ -133,18 +133,17 @@ void Register() {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("StretchDIBits/whole-frame/1920x1080", BenchStretchDIBits, false)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("MemcpyWindowImage/1920x1080", BenchMemcpyWindowImage)
-        ->Unit(benchmark::kMicrosecond);
-    AddRatio("StretchDIBits (changed area) / memcpy of window image",
-             "StretchDIBits/changed-area/1920x1080", "MemcpyWindowImage/1920x1080", "<= 1.0");
+    benchmark::RegisterBenchmark("MemcpyWindowImage/1920x1080", BenchMemcpyWindowImage)->Unit(benchmark::kMicrosecond);
+    AddRatio("StretchDIBits (changed area) / memcpy of window image", "StretchDIBits/changed-area/1920x1080",
+             "MemcpyWindowImage/1920x1080", "<= 1.0");
     benchmark::RegisterBenchmark("LiveFrame/cold/1920x1080", BenchLiveFrame, true)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("LiveFrame/warm/1920x1080", BenchLiveFrame, false)->Unit(benchmark::kMicrosecond);
-    AddRatio("a live frame, cold caches / memset of the frame buffer", "LiveFrame/cold/1920x1080",
-             "Memset/1920x1080", "-");
-    AddRatio("a live frame, warm caches / memset of the frame buffer", "LiveFrame/warm/1920x1080",
-             "Memset/1920x1080", "-");
-    AddRatio("StretchDIBits (whole frame) / memcpy of window image",
-             "StretchDIBits/whole-frame/1920x1080", "MemcpyWindowImage/1920x1080", "-");
+    AddRatio("a live frame, cold caches / memset of the frame buffer", "LiveFrame/cold/1920x1080", "Memset/1920x1080",
+             "-");
+    AddRatio("a live frame, warm caches / memset of the frame buffer", "LiveFrame/warm/1920x1080", "Memset/1920x1080",
+             "-");
+    AddRatio("StretchDIBits (whole frame) / memcpy of window image", "StretchDIBits/whole-frame/1920x1080",
+             "MemcpyWindowImage/1920x1080", "-");
 }
 
 BenchRegistration registration(Register);

@@ -7,8 +7,8 @@
 #include <string>
 
 // After the run, prints `label`: time(numerator) / time(denominator), with `goal` beside it.
-void AddRatio(const std::string& label, const std::string& numerator,
-              const std::string& denominator, const std::string& goal);
+void AddRatio(const std::string& label, const std::string& numerator, const std::string& denominator,
+              const std::string& goal);
 
 // Registers `fn` at static initialisation time; a file's registrations go in one function.
 struct BenchRegistration {

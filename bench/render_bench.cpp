@@ -25,9 +25,7 @@ struct Size {
 
 const Size kSizes[] = {{1024, 768}, {1920, 1080}, {3840, 2160}};
 
-std::string SizeName(const Size& size) {
-    return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
+std::string SizeName(const Size& size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
 // One frame buffer per size, shared by the frame and memset benchmarks: a frame is compared
 // with a memset of the very buffer it is drawn in, not of another block of the same size.
@@ -84,23 +82,20 @@ void Register() {
         const std::string name = SizeName(size);
         benchmark::RegisterBenchmark(("RenderFrame/" + name).c_str(), BenchRenderFrame, size)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("Memset/" + name).c_str(), BenchMemset, size)
-            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("Memset/" + name).c_str(), BenchMemset, size)->Unit(benchmark::kMicrosecond);
         AddRatio("RenderFrame / memset, " + name, "RenderFrame/" + name, "Memset/" + name,
-                 size.width == 3840 ? "<= 0.25" : size.width == 1920 ? "<= 0.5" : "-");
+                 size.width == 3840   ? "<= 0.25"
+                 : size.width == 1920 ? "<= 0.5"
+                                      : "-");
     }
     const Size hd = {1920, 1080};
-    benchmark::RegisterBenchmark("LiteralSteps/1920x1080", BenchLiteralSteps, hd)
-        ->Unit(benchmark::kMicrosecond);
-    AddRatio("RenderFrame / literal steps, 1920x1080", "RenderFrame/1920x1080",
-             "LiteralSteps/1920x1080", "<= 0.1");
+    benchmark::RegisterBenchmark("LiteralSteps/1920x1080", BenchLiteralSteps, hd)->Unit(benchmark::kMicrosecond);
+    AddRatio("RenderFrame / literal steps, 1920x1080", "RenderFrame/1920x1080", "LiteralSteps/1920x1080", "<= 0.1");
 
     benchmark::RegisterBenchmark("DrawLine/far-apart", BenchLine, -1000000000, 5, 1000000000, 6)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("DrawLine/across-1024", BenchLine, 0, 5, 1024, 6)
-        ->Unit(benchmark::kMicrosecond);
-    AddRatio("DrawLine (-1e9,5)-(1e9,6) / (0,5)-(1024,6)", "DrawLine/far-apart",
-             "DrawLine/across-1024", "about 1");
+    benchmark::RegisterBenchmark("DrawLine/across-1024", BenchLine, 0, 5, 1024, 6)->Unit(benchmark::kMicrosecond);
+    AddRatio("DrawLine (-1e9,5)-(1e9,6) / (0,5)-(1024,6)", "DrawLine/far-apart", "DrawLine/across-1024", "about 1");
 }
 
 BenchRegistration registration(Register);

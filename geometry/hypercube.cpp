@@ -19,10 +19,8 @@ namespace {
 // Consecutive rows differ in exactly one component: a Gray-code walk around the tesseract.
 const double kCornerTable[kVertexCount + 1][4] = {
     {0, 0, 0, 0},  // unused
-    {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 1, 1}, {0, 0, 1, 0},
-    {0, 1, 1, 0}, {0, 1, 1, 1}, {0, 1, 0, 1}, {0, 1, 0, 0},
-    {1, 1, 0, 0}, {1, 1, 0, 1}, {1, 1, 1, 1}, {1, 1, 1, 0},
-    {1, 0, 1, 0}, {1, 0, 1, 1}, {1, 0, 0, 1}, {1, 0, 0, 0},
+    {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 1, 1}, {0, 0, 1, 0}, {0, 1, 1, 0}, {0, 1, 1, 1}, {0, 1, 0, 1}, {0, 1, 0, 0},
+    {1, 1, 0, 0}, {1, 1, 0, 1}, {1, 1, 1, 1}, {1, 1, 1, 0}, {1, 0, 1, 0}, {1, 0, 1, 1}, {1, 0, 0, 1}, {1, 0, 0, 0},
 };
 
 // Nearest integer, ties to even (the default rounding mode), narrowed to int32.
@@ -40,8 +38,7 @@ void BuildEdgeList() {
             }
             if (differing == 1 && hypercube.edgeCount < kEdgeCapacity) {
                 hypercube.edgeCount += 1;
-                hypercube.edges[hypercube.edgeCount] = Edge{static_cast<uint16_t>(i),
-                                                            static_cast<uint16_t>(j)};
+                hypercube.edges[hypercube.edgeCount] = Edge{static_cast<uint16_t>(i), static_cast<uint16_t>(j)};
             }
         }
     }

@@ -17,7 +17,7 @@ constexpr int kVertexCount = 16;
 constexpr int kEdgeCapacity = 100;
 
 struct Edge {
-    uint16_t first = 0;   // vertex number, first < second
+    uint16_t first = 0;  // vertex number, first < second
     uint16_t second = 0;
 };
 
@@ -31,11 +31,11 @@ struct HypercubeModel {
     Vec4 baseVertex[kVertexCount + 1];  // corner table, 0 or 1 in each component
     Edge edges[kEdgeCapacity + 1];      // the edge list; 32 entries once built
     int32_t edgeCount = 0;
-    Vec4 offset;                        // (-0.5, -0.5, -0.5, -0.5): centres the cube on the origin
-    int32_t scale = 0;                  // (3 * W) / 10, truncated
-    Vec4 scratch[kVertexCount + 1];     // intermediate results of the transform chain
-    Vec4 finalPos[kVertexCount + 1];    // last fully transformed position of each vertex
-    double angle[4 + 1] = {};           // rotation angles in radians, each in [0, 2*pi)
+    Vec4 offset;                      // (-0.5, -0.5, -0.5, -0.5): centres the cube on the origin
+    int32_t scale = 0;                // (3 * W) / 10, truncated
+    Vec4 scratch[kVertexCount + 1];   // intermediate results of the transform chain
+    Vec4 finalPos[kVertexCount + 1];  // last fully transformed position of each vertex
+    double angle[4 + 1] = {};         // rotation angles in radians, each in [0, 2*pi)
     // Each angle's cosine and sine. The angles change only in InitHypercube and AdvanceAngles,
     // which work these out anew: once a frame, instead of once for every vertex.
     PlaneTurn turn[4 + 1];

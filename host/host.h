@@ -14,13 +14,13 @@
 #include "host/run_command.h"
 #include "host/settings.h"
 
-constexpr UINT_PTR kFrameTimer = 768;      // the one window timer
+constexpr UINT_PTR kFrameTimer = 768;  // the one window timer
 constexpr char kWindowClassName[] = "PavoClass";
 constexpr char kBlankClassName[] = "PavoBlankClass";  // the screensaver's other monitors
-constexpr LONG kPointerSlack = 8;  // pixels the pointer may drift before the screensaver ends
+constexpr LONG kPointerSlack = 8;                     // pixels the pointer may drift before the screensaver ends
 
 struct HostState {
-    BITMAPINFO bitmapInfo = {};     // describes the frame buffer to StretchDIBits
+    BITMAPINFO bitmapInfo = {};                       // describes the frame buffer to StretchDIBits
     int32_t timerInterval = kDefaultFrameIntervalMs;  // milliseconds, used as an unsigned count
     bool animationRunning = true;
     RECT invalidRect = {0, 0, 0, 0};  // the area each tick repaints: the whole window
@@ -33,8 +33,8 @@ struct HostState {
     // Whether pointerAtStart is known. Where the system cannot say at start (a Wayland window
     // learns of the pointer only when it enters), the first move's position stands for it.
     bool pointerKnown = false;
-    HWND mainWindow = nullptr;      // the window the animation runs in
-    bool ending = false;            // the screensaver is closing its window
+    HWND mainWindow = nullptr;  // the window the animation runs in
+    bool ending = false;        // the screensaver is closing its window
     // The preview's window changed size: the run ends and starts over at the new size.
     bool restartAtNewSize = false;
 };

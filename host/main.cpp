@@ -65,11 +65,11 @@ std::string LastErrorText() {
     const DWORD error = GetLastError();
     if (error == 0) return "";
     char text[512] = {};
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                  error, 0, text, sizeof text, nullptr);
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                  sizeof text, nullptr);
     // Windows ends its messages with a full stop and a line break; the message here goes on.
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
-                          text[length - 1] == ' ' || text[length - 1] == '.')) {
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' ||
+                          text[length - 1] == '.')) {
         --length;
     }
     return std::string(text, length);
@@ -138,7 +138,7 @@ bool FindDrawingArea(const RunCommand& command, DrawingArea& area, std::string& 
         error = Failed("cannot find the desktop's window to draw in");
         return false;
     }
-    area.windowName = command.desktopWindow      ? "of the desktop"
+    area.windowName = command.desktopWindow        ? "of the desktop"
                       : command.windowName.empty() ? std::to_string(command.window)
                                                    : command.windowName;
     RECT client = {};
@@ -196,8 +196,7 @@ bool RegisterAnimationClass(Resources& resources, bool preview, std::string& err
     windowClass.hInstance = resources.instance;
     windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
     if (!preview) {
-        resources.blankCursor =
-            CreateCursor(resources.instance, 0, 0, kCursorSide, kCursorSide, andPlane, xorPlane);
+        resources.blankCursor = CreateCursor(resources.instance, 0, 0, kCursorSide, kCursorSide, andPlane, xorPlane);
     }
     windowClass.hCursor = resources.blankCursor;
     resources.backgroundBrush = CreateSolidBrush(0);
@@ -225,8 +224,8 @@ HWND CreateAnimationWindow(const Resources& resources, const RunCommand& command
         if (hwnd == nullptr) error = Failed("cannot draw in the window " + area.windowName);
     } else {
         const DWORD exStyle = command.mode == RunMode::kScreensaver ? WS_EX_TOPMOST : 0;
-        hwnd = CreateWindowExA(exStyle, kWindowClassName, "", WS_POPUP, 0, 0, area.width, area.height, nullptr,
-                               nullptr, resources.instance, nullptr);
+        hwnd = CreateWindowExA(exStyle, kWindowClassName, "", WS_POPUP, 0, 0, area.width, area.height, nullptr, nullptr,
+                               resources.instance, nullptr);
         if (hwnd == nullptr) error = Failed("cannot open the full-screen window");
     }
     return hwnd;
@@ -236,8 +235,8 @@ HWND CreateAnimationWindow(const Resources& resources, const RunCommand& command
 // screensaver's modes.
 bool StartFrameTimer(Resources& resources, HWND hwnd, const RunCommand& command, std::string& error) {
     hostState.timerInterval = command.mode == RunMode::kStandalone ? kDefaultFrameIntervalMs
-                              : command.frameIntervalMs >= 0      ? command.frameIntervalMs
-                                                                  : ReadFrameIntervalSetting();
+                              : command.frameIntervalMs >= 0       ? command.frameIntervalMs
+                                                                   : ReadFrameIntervalSetting();
     // Windows rounds timer intervals to its scheduler tick (about 15.6 ms) unless asked for a
     // finer period: 20 ms would tick every 31 ms and most Page Up and Page Down presses would
     // change nothing. One millisecond, for as long as the animation runs.

@@ -46,17 +46,17 @@ enum class RunMode {
 
 struct RunCommand {
     RunMode mode = RunMode::kStandalone;
-    uintptr_t window = 0;        // the handle given with /p, /c, /a or --window-id; 0 when none was
-    bool desktopWindow = false;  // --root with no window named: the desktop's own window
-    std::string windowName;      // the window as it was written, for messages
+    uintptr_t window = 0;          // the handle given with /p, /c, /a or --window-id; 0 when none was
+    bool desktopWindow = false;    // --root with no window named: the desktop's own window
+    std::string windowName;        // the window as it was written, for messages
     int32_t frameIntervalMs = -1;  // --delay, in milliseconds; -1 when not given
-    std::string error;           // for kInvalid: what is wrong, naming the argument as typed
+    std::string error;             // for kInvalid: what is wrong, naming the argument as typed
 };
 
 // What the reader needs besides the arguments.
 struct CommandContext {
-    bool startedAsScreensaver = false;  // the program file's name ends in .scr
-    bool linuxOptions = false;          // the options of Linux's screensavers are taken
+    bool startedAsScreensaver = false;         // the program file's name ends in .scr
+    bool linuxOptions = false;                 // the options of Linux's screensavers are taken
     const char* xscreensaverWindow = nullptr;  // XSCREENSAVER_WINDOW, or null when unset
 };
 

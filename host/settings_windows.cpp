@@ -38,8 +38,8 @@ INT_PTR CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
             const HWND trackbar = GetDlgItem(dialog, IDC_INTERVAL);
             SendMessageA(trackbar, TBM_SETRANGEMIN, FALSE, 0);
             SendMessageA(trackbar, TBM_SETRANGEMAX, FALSE, kMaxFrameIntervalMs);
-            SendMessageA(trackbar, TBM_SETLINESIZE, 0, 1);    // arrow keys: a millisecond
-            SendMessageA(trackbar, TBM_SETPAGESIZE, 0, 10);   // Page Up and Page Down: ten
+            SendMessageA(trackbar, TBM_SETLINESIZE, 0, 1);   // arrow keys: a millisecond
+            SendMessageA(trackbar, TBM_SETPAGESIZE, 0, 10);  // Page Up and Page Down: ten
             SendMessageA(trackbar, TBM_SETTICFREQ, 100, 0);
             SetTrackbar(dialog, static_cast<int32_t>(lParam));
             return TRUE;  // the keyboard focus goes to the first control: the trackbar

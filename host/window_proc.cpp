@@ -88,9 +88,9 @@ void CopyToWindow(HDC dc, const FrameArea& copy) {
     if (copy.right <= copy.left || copy.top <= copy.bottom) return;
     // Destination rows count from the top of the window; the source's from the bottom.
     const int32_t height = frameBuffer.height;
-    StretchDIBits(dc, copy.left, height - copy.top, copy.right - copy.left, copy.top - copy.bottom,
-                  copy.left, copy.bottom, copy.right - copy.left, copy.top - copy.bottom,
-                  frameBuffer.pixels, &hostState.bitmapInfo, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc, copy.left, height - copy.top, copy.right - copy.left, copy.top - copy.bottom, copy.left,
+                  copy.bottom, copy.right - copy.left, copy.top - copy.bottom, frameBuffer.pixels,
+                  &hostState.bitmapInfo, DIB_RGB_COLORS, SRCCOPY);
 }
 
 // One frame: composed into the buffer, then copied to the window. When the window already shows

@@ -52,14 +52,14 @@ bool Continues(const std::string& text, size_t lineEnd) {
 
 // One resource line as XScreenSaver reads it: its physical lines joined, "name: value".
 struct ResourceLine {
-    std::string name;         // between the leading blanks and the colon
+    std::string name;  // between the leading blanks and the colon
     bool hasColon = false;
     size_t begin = 0;         // its first byte in the file
     size_t firstLineEnd = 0;  // just past its first physical line
     size_t lastLineBegin = 0;
-    size_t end = 0;           // just past its last physical line
-    size_t valueBegin = 0;    // just past the colon
-    size_t lineNumber = 1;    // of its first physical line, from 1
+    size_t end = 0;         // just past its last physical line
+    size_t valueBegin = 0;  // just past the colon
+    size_t lineNumber = 1;  // of its first physical line, from 1
 };
 
 std::vector<ResourceLine> ReadResourceLines(const std::string& text) {
@@ -246,7 +246,8 @@ ListEdit AddPavoToList(const std::string& fileText, bool exists, const std::stri
     }
     edit.change = ListChange::kInserted;
     std::string& text = edit.text;
-    const std::string onNameLine = Trim(text.substr(programs->valueBegin, programs->firstLineEnd - programs->valueBegin));
+    const std::string onNameLine =
+        Trim(text.substr(programs->valueBegin, programs->firstLineEnd - programs->valueBegin));
     if (onNameLine == "\\" && programs->firstLineEnd == text.size() && text.back() != '\n') {
         // The file ends in "programs: \" with nothing after it: an empty list.
         text.push_back('\n');

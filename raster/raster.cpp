@@ -22,8 +22,7 @@ bool FrameSizeSupported(int64_t width, int64_t height) {
 
 void ClearFrame() {
     ++frameBufferEdits;
-    std::memset(frameBuffer.pixels, 0,
-                static_cast<size_t>(FrameByteCount(frameBuffer.width, frameBuffer.height)));
+    std::memset(frameBuffer.pixels, 0, static_cast<size_t>(FrameByteCount(frameBuffer.width, frameBuffer.height)));
 }
 
 void PlotPixel(int32_t x, int32_t y) {
@@ -33,8 +32,8 @@ void PlotPixel(int32_t x, int32_t y) {
         static_cast<uint32_t>(y) >= static_cast<uint32_t>(frameBuffer.height)) {
         return;
     }
-    uint8_t* pixel = frameBuffer.pixels + static_cast<ptrdiff_t>(y) * frameBuffer.rowLength +
-                     static_cast<ptrdiff_t>(3) * x;
+    uint8_t* pixel =
+        frameBuffer.pixels + static_cast<ptrdiff_t>(y) * frameBuffer.rowLength + static_cast<ptrdiff_t>(3) * x;
     pixel[0] = drawColor.blue;
     pixel[1] = drawColor.green;
     pixel[2] = drawColor.red;
@@ -106,9 +105,7 @@ struct Pen {
     uint8_t red = 0;
 };
 
-Pen MakePen(DrawColor color) {
-    return Pen{static_cast<uint16_t>(color.blue | color.green << 8), color.red};
-}
+Pen MakePen(DrawColor color) { return Pen{static_cast<uint16_t>(color.blue | color.green << 8), color.red}; }
 
 inline void Put(uint8_t* pixel, Pen pen) {
     std::memcpy(pixel, &pen.blueGreen, 2);
@@ -148,8 +145,8 @@ struct RunsState {
 // runs: RenderFrame took 49 to 53 us at 1920x1080 without it against 51 to 60 us with it, and
 // 228 to 261 us at 3840x2160 against 211 to 259 us. It was taken out.)
 template <class PenT>
-RunsState RunsInStep(RunsState state, ptrdiff_t runStep, ptrdiff_t endStep, uint64_t fixedSteps,
-                     int64_t shortChange, int64_t longChange, PenT pen) {
+RunsState RunsInStep(RunsState state, ptrdiff_t runStep, ptrdiff_t endStep, uint64_t fixedSteps, int64_t shortChange,
+                     int64_t longChange, PenT pen) {
     uint8_t* pixel = state.pixel;
     int64_t t = state.t;
     uint64_t iterations = state.iterations;
@@ -186,8 +183,8 @@ inline uint64_t Divide(uint64_t x, uint64_t y) {
 // steps go on while e + a <= n, then comes the step on both axes, after which 0 < e <= a. From
 // there a run has q plain steps when e <= r and q - 1 otherwise (n = q*a + r).
 template <class PenT>
-void WalkMostlyPlain(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t bothSteps, uint64_t a,
-                     uint64_t n, uint64_t e, uint64_t iterations, PenT pen) {
+void WalkMostlyPlain(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t bothSteps, uint64_t a, uint64_t n, uint64_t e,
+                     uint64_t iterations, PenT pen) {
     const uint64_t q = Divide(n, a);
     const uint64_t r = n - q * a;
     // An unclipped line starts with e = a, at the start of a short run (q - 1 plain steps), so
@@ -202,9 +199,8 @@ void WalkMostlyPlain(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t bothSteps, u
         }
         // In step, a run is long (q plain steps) when e <= r: t = e - r - 1 is negative then.
         const RunsState state = RunsInStep(
-            RunsState{pixel, static_cast<int64_t>(e) - static_cast<int64_t>(r) - 1, iterations},
-            majorStep, bothSteps, q - 1, -static_cast<int64_t>(r),
-            static_cast<int64_t>(a) - static_cast<int64_t>(r), pen);
+            RunsState{pixel, static_cast<int64_t>(e) - static_cast<int64_t>(r) - 1, iterations}, majorStep, bothSteps,
+            q - 1, -static_cast<int64_t>(r), static_cast<int64_t>(a) - static_cast<int64_t>(r), pen);
         pixel = state.pixel;
         iterations = state.iterations;
         e = static_cast<uint64_t>(state.t + static_cast<int64_t>(r) + 1);
@@ -228,8 +224,8 @@ void WalkMostlyPlain(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t bothSteps, u
 // after which e = a + d with 0 < d <= b. From there a run has q steps on both axes when
 // d <= b - r and q + 1 otherwise (a = q*b + r).
 template <class PenT>
-void WalkMostlyBoth(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t bothSteps, uint64_t a,
-                    uint64_t n, uint64_t e, uint64_t iterations, PenT pen) {
+void WalkMostlyBoth(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t bothSteps, uint64_t a, uint64_t n, uint64_t e,
+                    uint64_t iterations, PenT pen) {
     const uint64_t b = n - a;
     const uint64_t q = Divide(a, b);
     const uint64_t r = a - q * b;
@@ -247,10 +243,9 @@ void WalkMostlyBoth(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t bothSteps, ui
         }
         // In step, a run is long (q + 1 steps on both axes) when d > b - r: t = (b - r) - d is
         // negative then.
-        const RunsState state = RunsInStep(
-            RunsState{pixel, static_cast<int64_t>(b - r) - static_cast<int64_t>(d), iterations},
-            bothSteps, majorStep, q, -static_cast<int64_t>(r),
-            static_cast<int64_t>(b) - static_cast<int64_t>(r), pen);
+        const RunsState state =
+            RunsInStep(RunsState{pixel, static_cast<int64_t>(b - r) - static_cast<int64_t>(d), iterations}, bothSteps,
+                       majorStep, q, -static_cast<int64_t>(r), static_cast<int64_t>(b) - static_cast<int64_t>(r), pen);
         pixel = state.pixel;
         iterations = state.iterations;
         d = static_cast<uint64_t>(static_cast<int64_t>(b - r) - state.t);
@@ -275,8 +270,8 @@ void WalkMostlyBoth(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t bothSteps, ui
 // accumulator holds e (0 < e <= n, or a = 0). Each iteration moves `majorStep`, plus
 // `minorStep` when the accumulator passes n.
 template <class PenT>
-void WalkRuns(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t minorStep, uint64_t a, uint64_t n,
-              uint64_t e, uint64_t iterations, PenT pen) {
+void WalkRuns(uint8_t* pixel, ptrdiff_t majorStep, ptrdiff_t minorStep, uint64_t a, uint64_t n, uint64_t e,
+              uint64_t iterations, PenT pen) {
     const ptrdiff_t bothSteps = majorStep + minorStep;
     if (a == 0 || a == n) {  // a straight line: one kind of step throughout
         PutRun(pixel, a == 0 ? majorStep : bothSteps, iterations, pen);
@@ -321,15 +316,13 @@ void Walk(int32_t x0, int32_t y0, int32_t x1, int32_t y1, PenT pen) {
     const ptrdiff_t stepUp = static_cast<ptrdiff_t>(frameBuffer.rowLength) * sy;
     uint8_t* pixel = frameBuffer.pixels + y * frameBuffer.rowLength + 3 * x;
     Put(pixel, pen);
-    WalkRuns(pixel, xMajor ? stepRight : stepUp, xMajor ? stepUp : stepRight, minorExtent, n,
-             minorError, last - first, pen);
+    WalkRuns(pixel, xMajor ? stepRight : stepUp, xMajor ? stepUp : stepRight, minorExtent, n, minorError, last - first,
+             pen);
 }
 
 }  // namespace
 
-void WalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, DrawColor color) {
-    Walk(x0, y0, x1, y1, MakePen(color));
-}
+void WalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, DrawColor color) { Walk(x0, y0, x1, y1, MakePen(color)); }
 
 void EraseLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     // The byte after the buffer's last pixel lies outside it when rows have no padding.

@@ -140,7 +140,8 @@ void ReadChangeTiles(const FrameArea& within, ChangedRectangles& out) {
             if (first < 0) first = column;
             last = end;
             if (!wholeBand) {
-                AddClipped(FrameArea{column * grid.tileWidth, rows.bottom, end * grid.tileWidth, rows.top}, within, out);
+                AddClipped(FrameArea{column * grid.tileWidth, rows.bottom, end * grid.tileWidth, rows.top}, within,
+                           out);
             }
             column = end;
         }

@@ -45,8 +45,8 @@ struct EdgeStrokes {
 struct StrokeHistory {
     EdgeStrokes edges[kEdgeCapacity + 1];
     int32_t edgeCount = 0;
-    FrameBuffer buffer;          // the buffer record as it was when the frame was drawn
-    uint64_t editsAfterFrame = 0;  // frameBufferEdits right after it
+    FrameBuffer buffer;                       // the buffer record as it was when the frame was drawn
+    uint64_t editsAfterFrame = 0;             // frameBufferEdits right after it
     BufferPoint finalPose[kVertexCount + 1];  // where the frame left the vertices
     bool valid = false;
 };
@@ -118,9 +118,9 @@ uint8_t ColorChannel(double angle) {
 // so the vertices must also start where the last frame left them.
 bool HistoryMatchesBuffer(const BufferPoint* pose) {
     const FrameBuffer& then = history.buffer;
-    if (!history.valid || history.editsAfterFrame != frameBufferEdits ||
-        then.pixels != frameBuffer.pixels || then.width != frameBuffer.width ||
-        then.height != frameBuffer.height || then.rowLength != frameBuffer.rowLength) {
+    if (!history.valid || history.editsAfterFrame != frameBufferEdits || then.pixels != frameBuffer.pixels ||
+        then.width != frameBuffer.width || then.height != frameBuffer.height ||
+        then.rowLength != frameBuffer.rowLength) {
         return false;
     }
     for (int v = 1; v <= kVertexCount; ++v) {

@@ -50,7 +50,8 @@ TEST(BitmapCopy, ConvertRowToXrgbTakesEveryPixelAndCountExactly) {
         for (size_t i = 0; i < size_t(3 * count); ++i) in[i] = uint8_t(i * 29 + 1);
         std::vector<uint32_t> out(size_t(count) + 1, 0x12345678u);
         ConvertRowToXrgb(out.data(), in.data(), count, 0xFF000000u);
-        for (int i = 0; i < count; ++i) EXPECT_EQ(out[size_t(i)], Xrgb(&in[size_t(3 * i)], 0xFF000000u)) << count << " " << i;
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(out[size_t(i)], Xrgb(&in[size_t(3 * i)], 0xFF000000u)) << count << " " << i;
         EXPECT_EQ(out[size_t(count)], 0x12345678u) << "wrote past " << count << " pixels";
     }
 }
@@ -70,7 +71,8 @@ TEST(BitmapCopy, RepeatedCopiesStayExactInEveryFormAlignmentAndWidth) {
                     if (round % 7 == 3) {
                         for (uint8_t& byte : source) byte = uint8_t(Next(seed) >> 24);
                     } else if (round % 7 != 5) {  // round 5 of 7: all black
-                        for (int i = 0; i < 6; ++i) source[3 * (Next(seed) % width) + Next(seed) % 3] = uint8_t(Next(seed) | 1);
+                        for (int i = 0; i < 6; ++i)
+                            source[3 * (Next(seed) % width) + Next(seed) % 3] = uint8_t(Next(seed) | 1);
                     }
                     int left = 0, right = width;
                     if (round % 3 == 1) left = int(Next(seed) % width);
@@ -88,11 +90,13 @@ TEST(BitmapCopy, RepeatedCopiesStayExactInEveryFormAlignmentAndWidth) {
                     for (int x = left; x < right; ++x) expected[size_t(x)] = Xrgb(&source[size_t(3 * x)], 0);
                     for (int x = 0; x < width; ++x) {
                         ASSERT_EQ(row.image[x], expected[size_t(x)]) << "round " << round << " column " << x;
-                        const bool noted = (written[size_t(x / kWrittenColumns / 64)] >> (x / kWrittenColumns % 64) & 1) != 0;
+                        const bool noted =
+                            (written[size_t(x / kWrittenColumns / 64)] >> (x / kWrittenColumns % 64) & 1) != 0;
                         if (row.image[x] != before[size_t(x)]) {
                             ASSERT_TRUE(x >= span.first && x < span.last)
                                 << "round " << round << ": column " << x << " changed outside the span";
-                            ASSERT_TRUE(noted || !noting) << "round " << round << ": column " << x << " changed unnoted";
+                            ASSERT_TRUE(noted || !noting)
+                                << "round " << round << ": column " << x << " changed unnoted";
                         }
                         // Only the 16 columns around what the copy was given may be noted.
                         if (noted) {

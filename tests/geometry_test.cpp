@@ -12,10 +12,9 @@ namespace {
 TEST(Hypercube, DerivesThe32EdgesInOrder) {
     InitHypercube(1024);
     const std::vector<std::pair<int, int>> expected = {
-        {1, 2},   {1, 4},   {1, 8},   {1, 16},  {2, 3},   {2, 7},   {2, 15},  {3, 4},
-        {3, 6},   {3, 14},  {4, 5},   {4, 13},  {5, 6},   {5, 8},   {5, 12},  {6, 7},
-        {6, 11},  {7, 8},   {7, 10},  {8, 9},   {9, 10},  {9, 12},  {9, 16},  {10, 11},
-        {10, 15}, {11, 12}, {11, 14}, {12, 13}, {13, 14}, {13, 16}, {14, 15}, {15, 16}};
+        {1, 2},  {1, 4},   {1, 8},   {1, 16},  {2, 3},   {2, 7},   {2, 15},  {3, 4},   {3, 6},   {3, 14}, {4, 5},
+        {4, 13}, {5, 6},   {5, 8},   {5, 12},  {6, 7},   {6, 11},  {7, 8},   {7, 10},  {8, 9},   {9, 10}, {9, 12},
+        {9, 16}, {10, 11}, {10, 15}, {11, 12}, {11, 14}, {12, 13}, {13, 14}, {13, 16}, {14, 15}, {15, 16}};
     std::vector<std::pair<int, int>> edges;
     for (int e = 1; e <= hypercube.edgeCount; ++e) {
         edges.push_back({hypercube.edges[e].first, hypercube.edges[e].second});
@@ -48,7 +47,7 @@ TEST(Hypercube, InitResetsEveryPositionAndAngle) {
 
 struct Projection {
     int vertex;
-    BufferPoint atStart;         // all angles zero: half-integers round to even
+    BufferPoint atStart;  // all angles zero: half-integers round to even
     BufferPoint afterOneAdvance;
 };
 

@@ -45,10 +45,9 @@ std::string ReadFile(const fs::path& path) {
 }
 
 ToolResult RunTool(const std::string& arguments) {
-    const fs::path errors = fs::temp_directory_path() / ("pavo-frames-stderr-" +
-                            std::to_string(::getpid()));
-    const std::string command = std::string(PAVO_FRAMES_PATH) + " " + arguments + " 2> " +
-                                errors.string() + " > /dev/null";
+    const fs::path errors = fs::temp_directory_path() / ("pavo-frames-stderr-" + std::to_string(::getpid()));
+    const std::string command =
+        std::string(PAVO_FRAMES_PATH) + " " + arguments + " 2> " + errors.string() + " > /dev/null";
     const int raw = std::system(command.c_str());
     ToolResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -60,8 +59,8 @@ ToolResult RunTool(const std::string& arguments) {
 // Runs `script` with bash (PAVO_FRAMES standing for the tool), stdout and stderr as the script
 // sends them: for the tests that need pipes, limits or special files around the tool.
 struct ShellResult {
-    int raw = -1;         // as waitpid gives it
-    std::string errors;   // the script's stderr
+    int raw = -1;        // as waitpid gives it
+    std::string errors;  // the script's stderr
     int Status() const { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
     int Lines() const { return LineCount(errors); }
 };
@@ -96,9 +95,8 @@ uint32_t U32At(const std::string& bytes, size_t offset) {
 class PavoFrames : public testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("pavo-frames-test-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("pavo-frames-test-" + std::to_string(::getpid()) + "-" +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -134,8 +132,8 @@ TEST_F(PavoFrames, WritesEachFrameAsABmpOfTheFrameBuffer) {
 }
 
 // The buffer's pixel (x, y), y counted from the top of the screen, as red, green, blue.
-std::array<uint8_t, 3> ScreenPixel(const std::vector<uint8_t>& buffer, int32_t rowLength,
-                                   int32_t height, int32_t x, int32_t y) {
+std::array<uint8_t, 3> ScreenPixel(const std::vector<uint8_t>& buffer, int32_t rowLength, int32_t height, int32_t x,
+                                   int32_t y) {
     const uint8_t* p = &buffer[static_cast<size_t>((height - 1 - y) * rowLength + 3 * x)];
     return {p[2], p[1], p[0]};
 }
@@ -242,9 +240,15 @@ TEST_F(PavoFrames, SingleFrameNumberAndHelp) {
 
 TEST_F(PavoFrames, RefusesBadArgumentsWithOneLineAndStatus2) {
     const std::string out = " --out " + dir.string();
-    const struct { std::string arguments; std::string mentions; } cases[] = {
+    const struct {
+        std::string arguments;
+        std::string mentions;
+    } cases[] = {
         {"--size 10x10 --frames 1" + out + " --colour red", "--colour"},
-        {"--size 10x" " --frames 1" + out, "--size"},
+        {"--size 10x"
+         " --frames 1" +
+             out,
+         "--size"},
         {"--size 0x10 --frames 1" + out, "--size"},
         {"--size -5x10 --frames 1" + out, "--size"},
         {"--size 10x10x3 --frames 1" + out, "--size"},
@@ -278,8 +282,7 @@ TEST_F(PavoFrames, RefusesBadArgumentsWithOneLineAndStatus2) {
 TEST_F(PavoFrames, UnwritableFolderFailsBeforeAnyWork) {
     fs::create_directories(dir);
     std::ofstream(dir / "plain-file") << "x";
-    const ToolResult result =
-        RunTool("--size 10x10 --frames 1-2 --out " + (dir / "plain-file" / "sub").string());
+    const ToolResult result = RunTool("--size 10x10 --frames 1-2 --out " + (dir / "plain-file" / "sub").string());
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.errors.find("plain-file"), std::string::npos) << result.errors;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
@@ -294,9 +297,9 @@ TEST_F(PavoFrames, GifTargetsKeepTheirKind) {
     const struct {
         const char* name;
         std::string setUp;
-        std::string target;      // what the export names
-        fs::file_type kind;      // what that name must still be afterwards
-        std::string readBack;    // where the GIF's bytes must be found, if anywhere
+        std::string target;    // what the export names
+        fs::file_type kind;    // what that name must still be afterwards
+        std::string readBack;  // where the GIF's bytes must be found, if anywhere
         bool needsRoot;
     } cases[] = {
         {"new file", "", "new.gif", fs::file_type::regular, "new.gif", false},
@@ -309,9 +312,9 @@ TEST_F(PavoFrames, GifTargetsKeepTheirKind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && geteuid() != 0) continue;  // only root may make a device node
-        const ShellResult result = RunShell(dir / "run", "cd '" + dir.string() + "' && " +
-                                                             (c.setUp.empty() ? "" : c.setUp + " && ") +
-                                                             "$PAVO_FRAMES" + gif + c.target + " && wait");
+        const ShellResult result =
+            RunShell(dir / "run", "cd '" + dir.string() + "' && " + (c.setUp.empty() ? "" : c.setUp + " && ") +
+                                      "$PAVO_FRAMES" + gif + c.target + " && wait");
         EXPECT_EQ(result.Status(), 0) << result.errors;
         EXPECT_EQ(fs::symlink_status(dir / c.target).type(), c.kind);
         for (int i = 0; !c.readBack.empty() && i < 100 && !StartsLikeAGif(dir / c.readBack); ++i) {
@@ -323,7 +326,8 @@ TEST_F(PavoFrames, GifTargetsKeepTheirKind) {
         EXPECT_FALSE(AnyPartialIn(dir));
     }
     // Standard output, for a pipe into another tool.
-    const ShellResult piped = RunShell(dir / "run", "$PAVO_FRAMES" + gif + "- | cat > '" + (dir / "piped.gif").string() + "'");
+    const ShellResult piped =
+        RunShell(dir / "run", "$PAVO_FRAMES" + gif + "- | cat > '" + (dir / "piped.gif").string() + "'");
     EXPECT_EQ(piped.Status(), 0) << piped.errors;
     EXPECT_TRUE(StartsLikeAGif(dir / "piped.gif"));
     EXPECT_FALSE(fs::exists(dir / "-"));
@@ -341,16 +345,27 @@ TEST_F(PavoFrames, TemporaryFilesAreTheExportsOwn) {
         std::vector<std::pair<std::string, std::string>> untouched;  // file, the text it keeps
         std::vector<std::string> gifs;                               // whole GIFs afterwards
     } cases[] = {
-        {"a link named like the old temporary", "echo notes > notes.txt && ln -s notes.txt out.gif.partial",
-         "$PAVO_FRAMES --size 40x30 --frames 1-2 --gif out.gif", {{"notes.txt", "notes\n"}}, {"out.gif"}},
-        {"a file named like the old temporary", "echo mine > out.gif.partial",
-         "$PAVO_FRAMES --size 40x30 --frames 1-2 --gif out.gif", {{"out.gif.partial", "mine\n"}}, {"out.gif"}},
-        {"a frame's old temporary a link", "echo notes > notes.txt && mkdir f && ln -s ../notes.txt f/frame-000001.bmp.partial",
-         "$PAVO_FRAMES --size 40x30 --frames 1 --out f", {{"notes.txt", "notes\n"}}, {}},
-        {"two exports to one name at once", "",
+        {"a link named like the old temporary",
+         "echo notes > notes.txt && ln -s notes.txt out.gif.partial",
+         "$PAVO_FRAMES --size 40x30 --frames 1-2 --gif out.gif",
+         {{"notes.txt", "notes\n"}},
+         {"out.gif"}},
+        {"a file named like the old temporary",
+         "echo mine > out.gif.partial",
+         "$PAVO_FRAMES --size 40x30 --frames 1-2 --gif out.gif",
+         {{"out.gif.partial", "mine\n"}},
+         {"out.gif"}},
+        {"a frame's old temporary a link",
+         "echo notes > notes.txt && mkdir f && ln -s ../notes.txt f/frame-000001.bmp.partial",
+         "$PAVO_FRAMES --size 40x30 --frames 1 --out f",
+         {{"notes.txt", "notes\n"}},
+         {}},
+        {"two exports to one name at once",
+         "",
          "$PAVO_FRAMES --size 500x400 --frames 1-300 --gif same.gif & "
          "$PAVO_FRAMES --size 400x300 --frames 1-200 --gif same.gif && wait $!",
-         {}, {"same.gif"}},
+         {},
+         {"same.gif"}},
         {"the longest name", "", "$PAVO_FRAMES --size 40x30 --frames 1-2 --gif " + longName, {}, {longName}},
     };
     for (const auto& c : cases) {
@@ -378,7 +393,10 @@ TEST_F(PavoFrames, PathsThatCannotBeWrittenGiveOneLineWithTheReason) {
     fs::create_symlink("loop", dir / "loop");
     const std::string longName(300, 'a');
     const std::string d = dir.string();
-    const struct { std::string arguments; std::string reason; } cases[] = {
+    const struct {
+        std::string arguments;
+        std::string reason;
+    } cases[] = {
         {"--out " + d + "/loop", "Too many levels of symbolic links"},
         {"--out " + d + "/loop/sub", "Too many levels of symbolic links"},
         {"--out " + d + "/" + longName, "File name too long"},
@@ -396,11 +414,12 @@ TEST_F(PavoFrames, PathsThatCannotBeWrittenGiveOneLineWithTheReason) {
     }
     // A folder without search permission; root passes every permission check, so the tool runs
     // as nobody then.
-    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_write |
-                                         fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir / "locked",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(dir, fs::perms::all);
     const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    const ShellResult locked = RunShell(dir / "run", asUser + "$PAVO_FRAMES --size 8x8 --frames 1 --out " + d + "/locked/sub");
+    const ShellResult locked =
+        RunShell(dir / "run", asUser + "$PAVO_FRAMES --size 8x8 --frames 1 --out " + d + "/locked/sub");
     EXPECT_EQ(locked.Status(), 2) << locked.errors;
     EXPECT_EQ(locked.Lines(), 1) << locked.errors;
     EXPECT_NE(locked.errors.find("Permission denied"), std::string::npos) << locked.errors;
@@ -410,7 +429,10 @@ TEST_F(PavoFrames, PathsThatCannotBeWrittenGiveOneLineWithTheReason) {
 // An interrupted export removes the file it was writing (finished frames stay) and ends with the
 // signal's own status.
 TEST_F(PavoFrames, InterruptedExportsLeaveNoPartialFile) {
-    const struct { const char* output; std::vector<std::string> arguments; } forms[] = {
+    const struct {
+        const char* output;
+        std::vector<std::string> arguments;
+    } forms[] = {
         {"bmp", {"--size", "3000x3000", "--frames", "1-100000", "--out", ""}},
         {"png", {"--size", "1500x1500", "--frames", "1-100000", "--format", "png", "--out", ""}},
         {"gif", {"--size", "2000x2000", "--frames", "1-100000", "--gif", ""}},
@@ -448,7 +470,10 @@ TEST_F(PavoFrames, InterruptedExportsLeaveNoPartialFile) {
 TEST_F(PavoFrames, WriteErrorsOnStandardOutputFailTheExport) {
     fs::create_directories(dir);
     const std::string hashes = "$PAVO_FRAMES --size 4x4 --frames 1-2000000 --hashes";
-    const struct { const char* name; std::string script; } cases[] = {
+    const struct {
+        const char* name;
+        std::string script;
+    } cases[] = {
         {"full disk", hashes + " > /dev/full"},
         {"closed", hashes + " >&-"},
         {"reader gone", "trap '' PIPE; " + hashes + " | head -1 > /dev/null; exit ${PIPESTATUS[0]}"},
@@ -472,16 +497,24 @@ TEST_F(PavoFrames, WriteErrorsOnStandardOutputFailTheExport) {
 TEST_F(PavoFrames, FailuresLeaveNothingTheExportMade) {
     fs::create_directories(dir);
     const std::string d = dir.string();
-    const struct { const char* name; std::string script; std::string reason; std::string gone; bool limitsMemory; } cases[] = {
+    const struct {
+        const char* name;
+        std::string script;
+        std::string reason;
+        std::string gone;
+        bool limitsMemory;
+    } cases[] = {
         {"gif frame memory", "ulimit -v 360000; $PAVO_FRAMES --size 10000x10000 --frames 1 --gif " + d + "/big.gif",
          "not enough memory", "big.gif", true},
         {"frame buffer memory", "ulimit -v 360000; $PAVO_FRAMES --size 20000x10000 --frames 1 --out " + d + "/huge",
          "not enough memory for a 20000x10000 frame buffer", "huge", true},
         {"bmp file size", "trap '' XFSZ; ulimit -f 8; $PAVO_FRAMES --size 100x100 --frames 1 --out " + d + "/new/sub",
          "File too large", "new", false},
-        {"png file size", "trap '' XFSZ; ulimit -f 1; $PAVO_FRAMES --size 300x300 --frames 1 --format png --out " + d + "/png",
+        {"png file size",
+         "trap '' XFSZ; ulimit -f 1; $PAVO_FRAMES --size 300x300 --frames 1 --format png --out " + d + "/png",
          "File too large", "png", false},
-        {"gif file size", "trap '' XFSZ; ulimit -f 1; $PAVO_FRAMES --size 300x300 --frames 1-5 --gif " + d + "/small.gif",
+        {"gif file size",
+         "trap '' XFSZ; ulimit -f 1; $PAVO_FRAMES --size 300x300 --frames 1-5 --gif " + d + "/small.gif",
          "File too large", "small.gif", false},
     };
     for (const auto& c : cases) {

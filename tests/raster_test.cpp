@@ -57,7 +57,10 @@ TEST(LineWalk, WritesExactlyTheDocumentedPixels) {
 }
 
 TEST(LineWalk, EndsOneStepShortOfTheEndPoint) {
-    struct { int32_t x0, y0, x1, y1; Pixel last; } cases[] = {
+    struct {
+        int32_t x0, y0, x1, y1;
+        Pixel last;
+    } cases[] = {
         {10, 1, 13, 20, {12, 19}},
         {30, 3, 8, 10, {9, 9}},
     };
@@ -179,8 +182,7 @@ TEST(EraseLine, BlackensTheWalkAndAtMostZeroesTheByteAfterEachPixel) {
             std::copy(before.begin(), before.begin() + bytes, canvas.pixels.begin());
             canvas.color = DrawColor{0, 0, 0};
             canvas.Line(x0, y0, x1, y1);
-            SCOPED_TRACE(testing::Message() << w << "x" << h << ": " << x0 << "," << y0 << " -> "
-                                            << x1 << "," << y1);
+            SCOPED_TRACE(testing::Message() << w << "x" << h << ": " << x0 << "," << y0 << " -> " << x1 << "," << y1);
             std::set<size_t> afterPixel;  // the byte after each pixel the walk writes
             for (auto [x, y] : OnScreen(WalkWrites(x0, y0, x1, y1), w, h)) {
                 afterPixel.insert(static_cast<size_t>(y * FrameRowLength(w) + 3 * x + 3));

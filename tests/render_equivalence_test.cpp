@@ -30,26 +30,24 @@ TEST_P(RendererEquivalence, EveryFrameEqualsTheLiteralSteps) {
     for (int frame = 1; frame <= run.frames; ++frame) {
         RenderFrame();
         ReferenceRender(reference);
-        ASSERT_EQ(0, std::memcmp(production.pixels.data(), reference.canvas.pixels.data(),
-                                 production.pixels.size()))
+        ASSERT_EQ(0, std::memcmp(production.pixels.data(), reference.canvas.pixels.data(), production.pixels.size()))
             << "frame " << frame;
         AdvanceAngles();
         ReferenceAdvance(reference);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, RendererEquivalence,
-    testing::Values(LongRun{1024, 768, 10000}, LongRun{1366, 768, 10000},
-                    LongRun{1920, 1080, 10000}, LongRun{3840, 2160, 1000}, LongRun{1, 1, 2000},
-                    LongRun{7, 5, 2000}, LongRun{64, 48, 2000}, LongRun{1023, 767, 2000},
-                    LongRun{2, 2, 500}, LongRun{1, 768, 500}, LongRun{1024, 1, 500},
-                    // Narrow enough for strokes to pass just left of the mark, where erasing
-                    // them touches the byte next to the mark's first column.
-                    LongRun{40, 60, 2000}),
-    [](const testing::TestParamInfo<LongRun>& param) {
-        return std::to_string(param.param.width) + "x" + std::to_string(param.param.height);
-    });
+INSTANTIATE_TEST_SUITE_P(Sizes, RendererEquivalence,
+                         testing::Values(LongRun{1024, 768, 10000}, LongRun{1366, 768, 10000},
+                                         LongRun{1920, 1080, 10000}, LongRun{3840, 2160, 1000}, LongRun{1, 1, 2000},
+                                         LongRun{7, 5, 2000}, LongRun{64, 48, 2000}, LongRun{1023, 767, 2000},
+                                         LongRun{2, 2, 500}, LongRun{1, 768, 500}, LongRun{1024, 1, 500},
+                                         // Narrow enough for strokes to pass just left of the mark, where erasing
+                                         // them touches the byte next to the mark's first column.
+                                         LongRun{40, 60, 2000}),
+                         [](const testing::TestParamInfo<LongRun>& param) {
+                             return std::to_string(param.param.width) + "x" + std::to_string(param.param.height);
+                         });
 
 // The renderer may erase only its own last frame's strokes. Anything else in the buffer - an
 // outside write through the raster calls, another buffer, a new run - must lead to a full clear.
@@ -80,8 +78,7 @@ TEST(RendererEquivalence, OutsideWritesNewBuffersAndRestartsStayExact) {
         }
         RenderFrame();
         ReferenceRender(reference);
-        ASSERT_EQ(0, std::memcmp(frameBuffer.pixels, reference.canvas.pixels.data(),
-                                 reference.canvas.pixels.size()))
+        ASSERT_EQ(0, std::memcmp(frameBuffer.pixels, reference.canvas.pixels.data(), reference.canvas.pixels.size()))
             << "frame " << frame;
         AdvanceAngles();
         ReferenceAdvance(reference);

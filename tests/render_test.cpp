@@ -28,10 +28,9 @@ TEST(FirstFrame, IsTheWhiteSquareWithHalfDiagonalsToTheCentre) {
         if (SameColor(c, kWhite)) figure.insert(p);
     }
     EXPECT_EQ(figure.size(), 1845u);
-    const std::pair<int32_t, int32_t> lit[] = {
-        {358, 230}, {666, 230}, {358, 538}, {512, 384},               // corners and centre
-        {511, 383}, {511, 385}, {513, 383}, {513, 385},               // half-diagonal ends
-        {500, 230}, {358, 400}};
+    const std::pair<int32_t, int32_t> lit[] = {{358, 230}, {666, 230}, {358, 538}, {512, 384},  // corners and centre
+                                               {511, 383}, {511, 385}, {513, 383}, {513, 385},  // half-diagonal ends
+                                               {500, 230}, {358, 400}};
     for (const auto& p : lit) EXPECT_TRUE(figure.count(p)) << p.first << "," << p.second;
     for (int32_t x = 359; x < 666; ++x) EXPECT_TRUE(figure.count({x, 230})) << x;
 }
@@ -62,9 +61,15 @@ TEST(ReferenceModel, ReproducesTheDocumentedWriteCountsAndColours) {
 }
 
 TEST(FigureColour, ComesFromTheAnglesBeforeTheAdvance) {
-    struct { int frame; DrawColor color; } cases[] = {
-        {1, {255, 255, 255}}, {2, {254, 255, 255}}, {3, {252, 253, 254}},
-        {10, {197, 220, 233}}, {42, {1, 63, 168}}  // 255 * cos(pi) = -255 wraps to 1, not 0,
+    struct {
+        int frame;
+        DrawColor color;
+    } cases[] = {
+        {1, {255, 255, 255}},
+        {2, {254, 255, 255}},
+        {3, {252, 253, 254}},
+        {10, {197, 220, 233}},
+        {42, {1, 63, 168}}  // 255 * cos(pi) = -255 wraps to 1, not 0,
     };
     RunFixture run(1024, 768);
     int frame = 1;
@@ -117,8 +122,8 @@ TEST(RenderFrame, OnlyBlackTheFigureColourAndTheMarkColourAppear) {
 // Outside the area the renderer reports as changed, and outside its finer parts, every pixel is
 // what it was before. The parts lie inside the area and do not overlap.
 TEST(RenderFrame, ChangedAreaAndItsPartsHoldEveryChangedPixel) {
-    for (const auto& size : {std::pair{640, 480}, std::pair{200, 100}, std::pair{1920, 1080}, std::pair{33, 2069},
-                             std::pair{2069, 40}}) {
+    for (const auto& size :
+         {std::pair{640, 480}, std::pair{200, 100}, std::pair{1920, 1080}, std::pair{33, 2069}, std::pair{2069, 40}}) {
         RunFixture run(size.first, size.second);
         std::vector<uint8_t> before = run.pixels;
         int partial = 0;
@@ -132,12 +137,13 @@ TEST(RenderFrame, ChangedAreaAndItsPartsHoldEveryChangedPixel) {
             std::fill(inPart.begin(), inPart.end(), 0);
             for (int i = 0; i < parts.count; ++i) {
                 const FrameArea& r = parts.rect[i];
-                ASSERT_TRUE(r.left >= area.left && r.right <= area.right && r.bottom >= area.bottom && r.top <= area.top &&
-                            r.left < r.right && r.bottom < r.top)
+                ASSERT_TRUE(r.left >= area.left && r.right <= area.right && r.bottom >= area.bottom &&
+                            r.top <= area.top && r.left < r.right && r.bottom < r.top)
                     << "frame " << frame << " part " << i;
                 for (int32_t y = r.bottom; y < r.top; ++y) {
                     for (int32_t x = r.left; x < r.right; ++x) {
-                        ASSERT_EQ(inPart[static_cast<size_t>(y) * size.first + x]++, 0) << "parts overlap at " << x << "," << y;
+                        ASSERT_EQ(inPart[static_cast<size_t>(y) * size.first + x]++, 0)
+                            << "parts overlap at " << x << "," << y;
                     }
                 }
                 partsArea += int64_t(r.right - r.left) * (r.top - r.bottom);
@@ -160,7 +166,8 @@ TEST(RenderFrame, ChangedAreaAndItsPartsHoldEveryChangedPixel) {
                 EXPECT_LT(partsArea, boxArea * 7 / 10) << "the parts should leave out much of the box";
             }
         }
-        std::printf("%dx%d: parts %.1f %% of the box\n", size.first, size.second, 100.0 * double(partsArea) / double(boxArea));
+        std::printf("%dx%d: parts %.1f %% of the box\n", size.first, size.second,
+                    100.0 * double(partsArea) / double(boxArea));
     }
 }
 

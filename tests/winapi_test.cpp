@@ -33,8 +33,7 @@ LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         lastPaintErase = paint.fErase;
         if (imageToPaint != nullptr) {
             const int w = imageInfo.bmiHeader.biWidth, h = imageInfo.bmiHeader.biHeight;
-            StretchDIBits(dc, 0, 0, w, h, 0, 0, w, h, imageToPaint, &imageInfo, DIB_RGB_COLORS,
-                          SRCCOPY);
+            StretchDIBits(dc, 0, 0, w, h, 0, 0, w, h, imageToPaint, &imageInfo, DIB_RGB_COLORS, SRCCOPY);
         }
         EndPaint(hwnd, &paint);
         return 0;
@@ -205,7 +204,7 @@ TEST_F(LayerWindow, OnePaintIsOneImageLookupOneFenceAndOneHandOver) {
     const BITMAPINFO info = Header24(kWidth, kHeight);
     const size_t stride = DibRowLength(kWidth);
     std::vector<uint8_t> frame(stride * kHeight, 0xFF);  // white
-    InvalidateRect(hwnd, nullptr, FALSE);  // as each tick does
+    InvalidateRect(hwnd, nullptr, FALSE);                // as each tick does
     const WinapiPresentLog before = WinapiPresented();
 
     PAINTSTRUCT paint;
@@ -231,8 +230,8 @@ TEST_F(LayerWindow, BitmapCopyKeepsOrientationAndChannels) {
     // 3x2 bottom-up image, rows padded to 12 bytes. Bottom row: red, red, blue. Top row: blue,
     // green, red. On screen the top row comes first.
     const uint8_t image[24] = {
-        0, 0, 255, 0, 0, 255, 255, 0, 0, 0xEE, 0xEE, 0xEE,  // bottom row, then padding
-        255, 0, 0, 0, 255, 0, 0, 0, 255, 0xEE, 0xEE, 0xEE,  // top row
+        0,   0, 255, 0, 0,   255, 255, 0, 0,   0xEE, 0xEE, 0xEE,  // bottom row, then padding
+        255, 0, 0,   0, 255, 0,   0,   0, 255, 0xEE, 0xEE, 0xEE,  // top row
     };
     imageToPaint = image;
     imageInfo = Header24(3, 2);
@@ -301,8 +300,9 @@ TEST_F(LayerWindow, RepeatedCopiesOfChangingImagesAndSubRectanglesStayExact) {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(hwnd, &paint);
         const int w = r.right - r.left, h = r.bottom - r.top;
-        ASSERT_EQ(StretchDIBits(dc, r.left, r.top, w, h, r.left, kH - r.bottom, w, h, image.data(),
-                                &info, DIB_RGB_COLORS, SRCCOPY), h);
+        ASSERT_EQ(StretchDIBits(dc, r.left, r.top, w, h, r.left, kH - r.bottom, w, h, image.data(), &info,
+                                DIB_RGB_COLORS, SRCCOPY),
+                  h);
         EndPaint(hwnd, &paint);
         for (int y = r.top; y < r.bottom; ++y) {
             for (int x = r.left; x < r.right; ++x) {
@@ -337,11 +337,16 @@ TEST_F(LayerWindow, RefusesBitmapFormsOutsideTheSubset) {
 }
 
 TEST_F(LayerWindow, KeysBecomeVirtualKeyCodes) {
-    const struct { SDL_Keycode key; Uint16 mod; UINT message; WPARAM code; } cases[] = {
-        {SDLK_PAUSE, KMOD_NONE, WM_KEYDOWN, 19},   {SDLK_ESCAPE, KMOD_NONE, WM_KEYDOWN, 27},
-        {SDLK_PAGEUP, KMOD_NONE, WM_KEYDOWN, 33},  {SDLK_PAGEDOWN, KMOD_NONE, WM_KEYDOWN, 34},
-        {SDLK_q, KMOD_NONE, WM_KEYDOWN, 'Q'},      {SDLK_7, KMOD_NONE, WM_KEYDOWN, '7'},
-        {SDLK_F5, KMOD_NONE, WM_KEYDOWN, 0x74},    {SDLK_q, KMOD_LALT, WM_SYSKEYDOWN, 'Q'},
+    const struct {
+        SDL_Keycode key;
+        Uint16 mod;
+        UINT message;
+        WPARAM code;
+    } cases[] = {
+        {SDLK_PAUSE, KMOD_NONE, WM_KEYDOWN, 19},    {SDLK_ESCAPE, KMOD_NONE, WM_KEYDOWN, 27},
+        {SDLK_PAGEUP, KMOD_NONE, WM_KEYDOWN, 33},   {SDLK_PAGEDOWN, KMOD_NONE, WM_KEYDOWN, 34},
+        {SDLK_q, KMOD_NONE, WM_KEYDOWN, 'Q'},       {SDLK_7, KMOD_NONE, WM_KEYDOWN, '7'},
+        {SDLK_F5, KMOD_NONE, WM_KEYDOWN, 0x74},     {SDLK_q, KMOD_LALT, WM_SYSKEYDOWN, 'Q'},
         {SDLK_F10, KMOD_NONE, WM_SYSKEYDOWN, 0x79}, {SDLK_AUDIOPLAY, KMOD_NONE, WM_KEYDOWN, 0xFF},
     };
     for (const auto& c : cases) PushKey(c.key, c.mod);
@@ -362,7 +367,10 @@ TEST_F(LayerWindow, KeysBecomeVirtualKeyCodes) {
 // changes, and never lost before it was gained. Events of other windows and of touch are not ours.
 TEST_F(LayerWindow, MouseAndFocusBecomeWin32Messages) {
     const Uint32 ours = SDL_GetWindowID(WinapiSdlWindow(hwnd));
-    auto push = [](const SDL_Event& event) { SDL_Event copy = event; SDL_PushEvent(&copy); };
+    auto push = [](const SDL_Event& event) {
+        SDL_Event copy = event;
+        SDL_PushEvent(&copy);
+    };
     SDL_Event motion = {};
     motion.type = SDL_MOUSEMOTION;
     motion.motion.windowID = ours;
@@ -393,7 +401,11 @@ TEST_F(LayerWindow, MouseAndFocusBecomeWin32Messages) {
         PushWindowEvent(focus);
     }
     PushKey(SDLK_PAUSE);  // marks the end: nothing else may come before it
-    const struct { UINT message; WPARAM wParam; LPARAM lParam; } expected[] = {
+    const struct {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    } expected[] = {
         {WM_MOUSEMOVE, MK_LBUTTON | MK_XBUTTON2, LPARAM(0xFFFD0005)},
         {WM_XBUTTONDOWN, WPARAM(XBUTTON1) << 16, LPARAM(0x00040002)},
         {WM_RBUTTONUP, 0, LPARAM(0x00040002)},
@@ -423,8 +435,7 @@ TEST_F(LayerWindow, AltF4EndsTheLoopAndOtherAltKeysDoNot) {
     EXPECT_EQ(RunLoop(), 3);
     std::vector<UINT> messages;
     for (const Received& r : received) messages.push_back(r.message);
-    EXPECT_EQ(messages, (std::vector<UINT>{WM_CREATE, WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_CLOSE,
-                                           WM_DESTROY}));
+    EXPECT_EQ(messages, (std::vector<UINT>{WM_CREATE, WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_CLOSE, WM_DESTROY}));
 }
 
 TEST_F(LayerWindow, TerminationSignalsCloseTheWindow) {
@@ -457,10 +468,8 @@ TEST_F(LayerWindow, ResetLeavesNothingForTheNextTest) {
 }
 
 TEST_F(LayerWindow, OneWindowAtATimeAndCreationCanBeRefused) {
-    EXPECT_EQ(CreateWindowExA(0, "LayerTest", "", WS_POPUP, 0, 0, 4, 4, nullptr, nullptr, nullptr,
-                              nullptr), nullptr);
-    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 4, 4, nullptr, nullptr,
-                              nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "LayerTest", "", WS_POPUP, 0, 0, 4, 4, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 4, 4, nullptr, nullptr, nullptr, nullptr), nullptr);
 }
 
 }  // namespace

@@ -36,10 +36,10 @@ TEST(XScreenSaverList, FindsAnEnabledPavoInTheListXScreenSaverReads) {
         {"programs: \\\n  maze -root \\n\\\n  pavo --root \\n\n", true},
         {"programs: \\\n  GL: pavo --root \\n\n", true},  // a visual before it
         {"programs: \\\n  \"Pavo\" /usr/libexec/xscreensaver/pavo --root \\n\n", true},
-        {"programs: pavo --root\n", true},  // on the name's line
-        {"  programs: pavo --root\n", true},  // blanks before the name are read past
+        {"programs: pavo --root\n", true},            // on the name's line
+        {"  programs: pavo --root\n", true},          // blanks before the name are read past
         {"programs: \\\n- pavo -root \\n\n", false},  // disabled
-        {"*programs: pavo --root\n", false},  // XScreenSaver reads no resource class here
+        {"*programs: pavo --root\n", false},          // XScreenSaver reads no resource class here
         {"programs : pavo --root\n", false},
         {"programs: pavo --root\nprograms: maze --root\n", false},  // the last list wins
         {"programs: maze --root\nprograms: pavo --root\n", true},
@@ -109,21 +109,19 @@ TEST(XScreenSaverList, EditsTheListXScreenSaverReadsAndKeepsTheUsersChoice) {
     } cases[] = {
         {"the chosen hack stays chosen", "mode: one\nselected: 2\nprograms:\t\\\n  maze \\n\\\n  greynetic \\n\n",
          ListChange::kInserted, "mode: one\nselected: 3\nprograms:\t\\\n" + kLine + "  maze \\n\\\n  greynetic \\n\n"},
-        {"the last selected: is the one read",
-         "selected: 0\nselected:\t9\nprograms:\t\\\n  maze \\n\n", ListChange::kInserted,
-         "selected: 0\nselected:\t10\nprograms:\t\\\n" + kLine + "  maze \\n\n"},
+        {"the last selected: is the one read", "selected: 0\nselected:\t9\nprograms:\t\\\n  maze \\n\n",
+         ListChange::kInserted, "selected: 0\nselected:\t10\nprograms:\t\\\n" + kLine + "  maze \\n\n"},
         {"no hack chosen", "selected: -1\nprograms:\t\\\n  maze \\n\n", ListChange::kInserted,
          "selected: -1\nprograms:\t\\\n" + kLine + "  maze \\n\n"},
         {"of two lists the last", "programs: maze \\n\nprograms:\t\\\n  deco \\n\n", ListChange::kInserted,
          "programs: maze \\n\nprograms:\t\\\n" + kLine + "  deco \\n\n"},
         {"a list cut off at the end of the file", "mode: one\nprograms:\t\\", ListChange::kInserted,
          "mode: one\nprograms:\t\\\n" + kLastLine},
-        {"an empty list", "programs:\nmode: one\n", ListChange::kInserted,
-         "programs:\t\\\n" + kLine + "\nmode: one\n"},
-        {"a disabled pavo is enabled", "programs:\t\\\n  maze \\n\\\n-\t\t\t\tpavo --root \\n\n",
-         ListChange::kEnabled, "programs:\t\\\n  maze \\n\\\n\t\t\t\tpavo --root \\n\n"},
-        {"an enabled pavo beside a disabled one", "programs:\t\\\n- pavo --root \\n\\\n  pavo \\n\n",
-         ListChange::kNone, "programs:\t\\\n- pavo --root \\n\\\n  pavo \\n\n"},
+        {"an empty list", "programs:\nmode: one\n", ListChange::kInserted, "programs:\t\\\n" + kLine + "\nmode: one\n"},
+        {"a disabled pavo is enabled", "programs:\t\\\n  maze \\n\\\n-\t\t\t\tpavo --root \\n\n", ListChange::kEnabled,
+         "programs:\t\\\n  maze \\n\\\n\t\t\t\tpavo --root \\n\n"},
+        {"an enabled pavo beside a disabled one", "programs:\t\\\n- pavo --root \\n\\\n  pavo \\n\n", ListChange::kNone,
+         "programs:\t\\\n- pavo --root \\n\\\n  pavo \\n\n"},
         {"a blank after the name's backslash", "programs:\t\\ \n  maze \\n\n", ListChange::kRefused,
          "programs:\t\\ \n  maze \\n\n"},
         {"a blank after an entry's backslash", "mode: one\nprograms:\t\\\n  maze \\n\\\t\n  deco \\n\n",

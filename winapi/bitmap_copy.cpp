@@ -106,8 +106,8 @@ uint64_t BitRange(int from, int to) {
 // then on. The tests for a run of 64 groups make a mask first and the groups to write are taken
 // from it bit by bit, so the branches follow the lit groups, not every group.
 template <class Groups>
-CopySpan CopyRowWith(uint32_t* image, uint64_t* marks, uint64_t* written, const uint8_t* source, int width,
-                     int left, int right, uint32_t alpha, ptrdiff_t ahead) {
+CopySpan CopyRowWith(uint32_t* image, uint64_t* marks, uint64_t* written, const uint8_t* source, int width, int left,
+                     int right, uint32_t alpha, ptrdiff_t ahead) {
     const int phase = static_cast<int>((64 - reinterpret_cast<uintptr_t>(image) % 64) % 64 / 4);
     const int groups = width > phase ? (width - phase) / kCopyGroup : 0;
     const auto start = [phase](int group) { return phase + group * kCopyGroup; };
@@ -137,8 +137,8 @@ CopySpan CopyRowWith(uint32_t* image, uint64_t* marks, uint64_t* written, const 
         uint64_t lit = 0;
         for (int group = from; group < to; ++group) {
             // Rows are short, so the next rows are asked for while this one is read.
-            __builtin_prefetch(reinterpret_cast<const void*>(
-                reinterpret_cast<uintptr_t>(source + 3 * start(group)) + static_cast<uintptr_t>(ahead)));
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(source + 3 * start(group)) +
+                                                             static_cast<uintptr_t>(ahead)));
             lit |= uint64_t(!Groups::Black(source + 3 * start(group))) << (group - base);
         }
         uint64_t& mark = marks[base / 64];
@@ -168,23 +168,23 @@ CopySpan CopyRowWith(uint32_t* image, uint64_t* marks, uint64_t* written, const 
 #define PAVO_COPY_ENTRY __attribute__((aligned(64)))
 
 PAVO_COPY_ENTRY
-CopySpan CopyRowPortable(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow,
-                         int width, int left, int right, uint32_t alpha, ptrdiff_t ahead) {
+CopySpan CopyRowPortable(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow, int width,
+                         int left, int right, uint32_t alpha, ptrdiff_t ahead) {
     return CopyRowWith<PortableGroups>(imageRow, marks, written, sourceRow, width, left, right, alpha, ahead);
 }
 
 #if defined(__SSE2__)
 PAVO_COPY_ENTRY
-CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow, int width,
-                 int left, int right, uint32_t alpha, ptrdiff_t ahead) {
+CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow, int width, int left,
+                 int right, uint32_t alpha, ptrdiff_t ahead) {
     return CopyRowWith<Sse2Groups>(imageRow, marks, written, sourceRow, width, left, right, alpha, ahead);
 }
 
 void FinishRowCopies() { _mm_sfence(); }
 #else
 PAVO_COPY_ENTRY
-CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow, int width,
-                 int left, int right, uint32_t alpha, ptrdiff_t ahead) {
+CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow, int width, int left,
+                 int right, uint32_t alpha, ptrdiff_t ahead) {
     return CopyRowPortable(imageRow, marks, written, sourceRow, width, left, right, alpha, ahead);
 }
 

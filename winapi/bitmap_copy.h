@@ -45,12 +45,12 @@ struct CopySpan {
 // from column 0, `width` the image's width in pixels, `alpha` the bits every image pixel carries
 // besides the colour. `ahead` is how far in bytes the source row copied a few rows later lies
 // from this one (negative for a bottom-up source): it is fetched while this one is read.
-CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow,
-                 int width, int left, int right, uint32_t alpha, ptrdiff_t ahead);
+CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow, int width, int left,
+                 int right, uint32_t alpha, ptrdiff_t ahead);
 
 // The same copy without SSE2, as machines without it take it.
-CopySpan CopyRowPortable(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow,
-                         int width, int left, int right, uint32_t alpha, ptrdiff_t ahead);
+CopySpan CopyRowPortable(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow, int width,
+                         int left, int right, uint32_t alpha, ptrdiff_t ahead);
 
 // After the rows of one copy and before the image is handed to the display: makes the writes
 // that went around the cache visible.

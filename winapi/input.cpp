@@ -57,12 +57,25 @@ void TranslateButton(const DisplayEvent& button) {
     UINT message = 0;
     WPARAM which = 0;
     switch (button.button) {
-        case kButtonLeft: message = button.pressed ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-        case kButtonRight: message = button.pressed ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-        case kButtonMiddle: message = button.pressed ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
-        case kButtonX1: message = button.pressed ? WM_XBUTTONDOWN : WM_XBUTTONUP; which = XBUTTON1; break;
-        case kButtonX2: message = button.pressed ? WM_XBUTTONDOWN : WM_XBUTTONUP; which = XBUTTON2; break;
-        default: return;
+        case kButtonLeft:
+            message = button.pressed ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+            break;
+        case kButtonRight:
+            message = button.pressed ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+            break;
+        case kButtonMiddle:
+            message = button.pressed ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+            break;
+        case kButtonX1:
+            message = button.pressed ? WM_XBUTTONDOWN : WM_XBUTTONUP;
+            which = XBUTTON1;
+            break;
+        case kButtonX2:
+            message = button.pressed ? WM_XBUTTONDOWN : WM_XBUTTONUP;
+            which = XBUTTON2;
+            break;
+        default:
+            return;
     }
     QueueInput(message, ButtonFlags(button.buttonsHeld) | which << 16, PointParam(button.x, button.y));
 }
@@ -104,15 +117,27 @@ void Translate(const DisplayEvent& event) {
     WinapiWindow& window = layer.window;
     if (!window.alive) return;
     switch (event.kind) {
-        case DisplayEventKind::kKeyDown: TranslateKey(event); break;
+        case DisplayEventKind::kKeyDown:
+            TranslateKey(event);
+            break;
         case DisplayEventKind::kPointerMoved:
             QueueInput(WM_MOUSEMOVE, ButtonFlags(event.buttonsHeld), PointParam(event.x, event.y));
             break;
-        case DisplayEventKind::kButton: TranslateButton(event); break;
-        case DisplayEventKind::kFocus: Activate(event.focused); break;
-        case DisplayEventKind::kExposed: Expose(); break;
-        case DisplayEventKind::kResized: Resize(event.width, event.height); break;
-        case DisplayEventKind::kCloseAsked: QueueInput(WM_CLOSE, 0, 0); break;
+        case DisplayEventKind::kButton:
+            TranslateButton(event);
+            break;
+        case DisplayEventKind::kFocus:
+            Activate(event.focused);
+            break;
+        case DisplayEventKind::kExposed:
+            Expose();
+            break;
+        case DisplayEventKind::kResized:
+            Resize(event.width, event.height);
+            break;
+        case DisplayEventKind::kCloseAsked:
+            QueueInput(WM_CLOSE, 0, 0);
+            break;
         case DisplayEventKind::kScreenChanged:
             // Another program's window follows its own size, not the screen's.
             if (!window.foreign) QueueInput(WM_DISPLAYCHANGE, 24, SizeParam(event.width, event.height));

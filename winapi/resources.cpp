@@ -15,10 +15,10 @@ HICON LoadIconA(HINSTANCE, LPCSTR) { return &layer.applicationIcon; }
 
 // Win32 planes to the display's: Win32 AND 1 / XOR 0 leaves the screen as it is, which the
 // display calls "transparent" (mask 0, data 0); AND 0 gives the XOR colour; AND 1 / XOR 1 inverts.
-HCURSOR CreateCursor(HINSTANCE, int xHotSpot, int yHotSpot, int width, int height,
-                     const void* andPlane, const void* xorPlane) {
-    if (width <= 0 || height <= 0 || width % 8 != 0 || width > 256 || height > 256 ||
-        andPlane == nullptr || xorPlane == nullptr) {
+HCURSOR CreateCursor(HINSTANCE, int xHotSpot, int yHotSpot, int width, int height, const void* andPlane,
+                     const void* xorPlane) {
+    if (width <= 0 || height <= 0 || width % 8 != 0 || width > 256 || height > 256 || andPlane == nullptr ||
+        xorPlane == nullptr) {
         return nullptr;
     }
     const int bytes = width / 8 * height;

@@ -61,8 +61,8 @@ TEST_F(PavoProgram, PauseFreezesPageDownSlowsPageUpStopsAtTheMinimum) {
     const double fastRate = FrameRate(2s);
     EXPECT_GT(fastRate, startRate * 1.2) << "at the minimum interval frames come faster";
     EXPECT_EQ(ExitStatusWithin(0ms), -1) << "still running";
-    std::printf("frame rates: %.1f/s at start, %.1f/s after 20 Page Down, %.1f/s at the minimum\n",
-                startRate, slowRate, fastRate);
+    std::printf("frame rates: %.1f/s at start, %.1f/s after 20 Page Down, %.1f/s at the minimum\n", startRate, slowRate,
+                fastRate);
 
     Keys({"Escape"});
     EXPECT_EQ(ExitStatusWithin(1s), 0);
@@ -98,8 +98,10 @@ TEST_F(PavoProgram, FollowsTheScreenWhenItsResolutionChanges) {
     std::this_thread::sleep_for(300ms);
     EXPECT_NE(FrameNow(), 0);
     const std::vector<std::string> display = {"DISPLAY=" + server.display};
-    ASSERT_EQ(RunCommand({"xrandr", "--newmode", "800x600_pavo", "40", "800", "840", "968", "1056", "600", "601",
-                          "605", "628"}, display), 0);
+    ASSERT_EQ(RunCommand({"xrandr", "--newmode", "800x600_pavo", "40", "800", "840", "968", "1056", "600", "601", "605",
+                          "628"},
+                         display),
+              0);
     ASSERT_EQ(RunCommand({"xrandr", "--addmode", "screen", "800x600_pavo"}, display), 0);
     ASSERT_EQ(RunCommand({"xrandr", "--output", "screen", "--mode", "800x600_pavo"}, display), 0);
     server.width = 800;
@@ -201,8 +203,8 @@ TEST_P(PavoAtDepth, DrawsExactFramesOrRefusesInOneLine) {
         return;
     }
     ASSERT_TRUE(StartXServer(server, 640, 480, c.depth));
-    program = Spawn({PAVO_PATH}, {"DBUS_SESSION_BUS_ADDRESS=disabled:", "DISPLAY=" + server.display},
-                    {"SDL_VIDEODRIVER"});
+    program =
+        Spawn({PAVO_PATH}, {"DBUS_SESSION_BUS_ADDRESS=disabled:", "DISPLAY=" + server.display}, {"SDL_VIDEODRIVER"});
     EXPECT_EQ(ExitStatusWithin(10s), 1);
     const std::string errors = ReadErrors(program);
     EXPECT_EQ(errors.rfind("pavo: cannot open the full-screen window: ", 0), 0u) << errors;
@@ -212,8 +214,7 @@ TEST_P(PavoAtDepth, DrawsExactFramesOrRefusesInOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, PavoAtDepth,
                          testing::Values(DepthCase{16, nullptr}, DepthCase{24, nullptr},
-                                         DepthCase{30, "depth 30 (10 bits a channel)"},
-                                         DepthCase{8, "depth 8"}),
+                                         DepthCase{30, "depth 30 (10 bits a channel)"}, DepthCase{8, "depth 8"}),
                          [](const testing::TestParamInfo<DepthCase>& param) {
                              return "depth" + std::to_string(param.param.depth);
                          });
@@ -228,8 +229,7 @@ TEST_F(PavoProgram, WindowImageAllocationFailureEndsWithStatus1AndOneLine) {
 #endif
     ASSERT_TRUE(StartXServer(server, 8192, 8192));
     program = Spawn({"prlimit", "--as=409600000", PAVO_PATH},
-                    {"DBUS_SESSION_BUS_ADDRESS=disabled:", "DISPLAY=" + server.display},
-                    {"SDL_VIDEODRIVER"});
+                    {"DBUS_SESSION_BUS_ADDRESS=disabled:", "DISPLAY=" + server.display}, {"SDL_VIDEODRIVER"});
     EXPECT_EQ(ExitStatusWithin(10s), 1);
     EXPECT_EQ(ReadErrors(program),
               "pavo: cannot open the full-screen window: not enough memory for the 8192x8192 window image\n");
@@ -239,18 +239,29 @@ TEST_F(PavoProgram, WindowImageAllocationFailureEndsWithStatus1AndOneLine) {
 // (With no XDG_RUNTIME_DIR the Wayland client library would complain on a line of its own if
 // asked to connect.)
 TEST(PavoWithoutDisplay, EndsWithStatus1AndOneLineThatNamesTheDisplay) {
-    const struct { std::vector<std::string> arguments; std::vector<std::string> env; const char* line; } cases[] = {
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> env;
+        const char* line;
+    } cases[] = {
         {{}, {}, "no screen to draw on: neither WAYLAND_DISPLAY nor DISPLAY names a display"},
         {{}, {"DISPLAY=:97531"}, "no screen to draw on: cannot connect to the X display ':97531'"},
-        {{}, {"WAYLAND_DISPLAY=wayland-97531"}, "no screen to draw on: neither WAYLAND_DISPLAY nor DISPLAY names a display"},
-        {{}, {"DISPLAY=:97531", "WAYLAND_DISPLAY=wayland-97531"},
+        {{},
+         {"WAYLAND_DISPLAY=wayland-97531"},
+         "no screen to draw on: neither WAYLAND_DISPLAY nor DISPLAY names a display"},
+        {{},
+         {"DISPLAY=:97531", "WAYLAND_DISPLAY=wayland-97531"},
          "no screen to draw on: cannot connect to the X display ':97531'"},
-        {{}, {"WAYLAND_DISPLAY=wayland-97531", "XDG_RUNTIME_DIR=/tmp"},
+        {{},
+         {"WAYLAND_DISPLAY=wayland-97531", "XDG_RUNTIME_DIR=/tmp"},
          "no screen to draw on: cannot connect to the Wayland display 'wayland-97531'"},
-        {{}, {"DISPLAY=:97531", "SDL_VIDEODRIVER=garbage"},
+        {{},
+         {"DISPLAY=:97531", "SDL_VIDEODRIVER=garbage"},
          "no screen to draw on: SDL_VIDEODRIVER names no video driver SDL has: 'garbage'"},
         {{"--saver"}, {"DISPLAY=:97531"}, "no screen to draw on: cannot connect to the X display ':97531'"},
-        {{"--root"}, {"DISPLAY=:97531"}, "cannot find the desktop's window to draw in: cannot open the X display ':97531'"},
+        {{"--root"},
+         {"DISPLAY=:97531"},
+         "cannot find the desktop's window to draw in: cannot open the X display ':97531'"},
         {{"--root"}, {}, "cannot find the desktop's window to draw in: DISPLAY is not set: there is no X display"},
     };
     for (const auto& c : cases) {
@@ -259,8 +270,8 @@ TEST(PavoWithoutDisplay, EndsWithStatus1AndOneLineThatNamesTheDisplay) {
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         std::vector<std::string> env = c.env;
         env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
-        Child program = Spawn(argv, env, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR",
-                                          "XSCREENSAVER_WINDOW"});
+        Child program = Spawn(
+            argv, env, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR", "XSCREENSAVER_WINDOW"});
         EXPECT_EQ(WaitForExit(program, 5s), 1);
         EXPECT_EQ(ReadErrors(program), std::string("pavo: ") + c.line + "\n");
         std::remove(program.errorsPath.c_str());
@@ -271,7 +282,8 @@ TEST(PavoWithoutDisplay, EndsWithStatus1AndOneLineThatNamesTheDisplay) {
 
 // Part of a whole-screen shot (rows bottom-up) in the frame buffer's layout for a width x height
 // buffer: the window at (x, y) from the screen's top-left.
-std::vector<uint8_t> Crop(const std::vector<uint8_t>& shot, const XServer& server, int x, int y, int width, int height) {
+std::vector<uint8_t> Crop(const std::vector<uint8_t>& shot, const XServer& server, int x, int y, int width,
+                          int height) {
     const size_t screenRow = static_cast<size_t>((3 * server.width + 3) / 4 * 4);
     const size_t row = static_cast<size_t>((3 * width + 3) / 4 * 4);
     std::vector<uint8_t> out(row * static_cast<size_t>(height), 0);
@@ -351,8 +363,13 @@ protected:
 // window's end, ends it with status 0. Every way XScreenSaver and its settings name the window.
 TEST_F(PavoInAWindow, DrawsExactFramesInTheGivenWindowOnly) {
     // In the arguments, "ID" stands for the window's id in hex and "DEC" for it in decimal.
-    const struct { const char* name; std::vector<std::string> arguments; bool viaEnvironment; bool mapLater;
-                   bool destroy; } forms[] = {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool viaEnvironment;
+        bool mapLater;
+        bool destroy;
+    } forms[] = {
         {"--window-id, SIGTERM", {"--window-id", "DEC"}, false, false, false},
         {"--root with XSCREENSAVER_WINDOW, window destroyed", {"--root"}, true, false, true},
         {"the settings' preview: --root --window-id", {"--root", "--window-id", "ID"}, false, false, false},
@@ -369,8 +386,8 @@ TEST_F(PavoInAWindow, DrawsExactFramesInTheGivenWindowOnly) {
         std::snprintf(hex, sizeof hex, "0x%lx", window);
         std::vector<std::string> argv = {PAVO_PATH};
         for (std::string argument : form.arguments) {
-            for (const auto& [name, value] : {std::pair<std::string, std::string>{"DEC", std::to_string(window)},
-                                              {"ID", hex}}) {
+            for (const auto& [name, value] :
+                 {std::pair<std::string, std::string>{"DEC", std::to_string(window)}, {"ID", hex}}) {
                 const size_t at = argument.find(name);
                 if (at != std::string::npos) argument.replace(at, name.size(), value);
             }
@@ -390,8 +407,10 @@ TEST_F(PavoInAWindow, DrawsExactFramesInTheGivenWindowOnly) {
         EXPECT_TRUE(Outside(Screenshot(server), server, kX, kY, kW, kH) == before) << "drew outside its window";
 
         // Keys reach no one here: not Escape, not Pause.
-        ASSERT_EQ(RunCommand({"xdotool", "mousemove", std::to_string(kX + 10), std::to_string(kY + 10), "key",
-                              "Escape", "Pause"}, {"DISPLAY=" + server.display}), 0);
+        ASSERT_EQ(RunCommand({"xdotool", "mousemove", std::to_string(kX + 10), std::to_string(kY + 10), "key", "Escape",
+                              "Pause"},
+                             {"DISPLAY=" + server.display}),
+                  0);
         std::this_thread::sleep_for(300ms);
         EXPECT_EQ(WaitForExit(program, 0ms), -1) << "a key ended it";
         EXPECT_GT(FrameIn(kX, kY, kW, kH), first) << "a key paused it";
@@ -467,16 +486,16 @@ TEST_F(PavoInAWindow, RootWithoutAWindowNamedDrawsOnTheRootWindow) {
 TEST_F(PavoInAWindow, AnInputOnlyWindowIsRefusedInOneLine) {
     ASSERT_TRUE(StartXServer(server, 640, 480));
     XSetWindowAttributes attributes = {};
-    const Window window = XCreateWindow(server.connection, DefaultRootWindow(server.connection), 0, 0, 200, 150, 0,
-                                        0, InputOnly, CopyFromParent, 0, &attributes);
+    const Window window = XCreateWindow(server.connection, DefaultRootWindow(server.connection), 0, 0, 200, 150, 0, 0,
+                                        InputOnly, CopyFromParent, 0, &attributes);
     XMapWindow(server.connection, window);
     XSync(server.connection, False);
     char hex[32];
     std::snprintf(hex, sizeof hex, "0x%lx", window);
     ASSERT_NO_FATAL_FAILURE(Launch({PAVO_PATH, "--window-id", hex}));
     EXPECT_EQ(WaitForExit(program, 5s), 1);
-    EXPECT_EQ(ReadErrors(program),
-              std::string("pavo: cannot draw in the window ") + hex + ": it is an input-only window, which shows nothing\n");
+    EXPECT_EQ(ReadErrors(program), std::string("pavo: cannot draw in the window ") + hex +
+                                       ": it is an input-only window, which shows nothing\n");
 }
 
 // A server that refuses the connection: Xlib's own line about it joins pavo's, one line in all.
@@ -487,7 +506,8 @@ TEST(PavoAtARefusingServer, SaysWhyInOneLine) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     Child server = Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-auth", cookies, "-screen", "0",
-                          "640x480x24", "-nolisten", "tcp"}, {});
+                          "640x480x24", "-nolisten", "tcp"},
+                         {});
     close(ready[1]);
     // Xvfb writes the display's number and a newline once it takes clients.
     std::string display = ":";
@@ -497,8 +517,9 @@ TEST(PavoAtARefusingServer, SaysWhyInOneLine) {
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--root"}}) {
         std::vector<std::string> argv = {PAVO_PATH};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        Child program = Spawn(argv, {"DISPLAY=" + display, "XAUTHORITY=/nonexistent", "DBUS_SESSION_BUS_ADDRESS=disabled:"},
-                              {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XSCREENSAVER_WINDOW"});
+        Child program =
+            Spawn(argv, {"DISPLAY=" + display, "XAUTHORITY=/nonexistent", "DBUS_SESSION_BUS_ADDRESS=disabled:"},
+                  {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XSCREENSAVER_WINDOW"});
         EXPECT_EQ(WaitForExit(program, 5s), 1);
         const std::string errors = ReadErrors(program);
         EXPECT_EQ(LineCount(errors), 1) << errors;
@@ -525,19 +546,24 @@ TEST(PavoArguments, HelpNamesTheModesAndUnknownArgumentsAreOneLineWithStatus2) {
     std::ifstream in(out);
     const std::string help((std::istreambuf_iterator<char>(in)), {});
     std::remove(out.c_str());
-    for (const char* mode : {"--root", "--window-id", "XSCREENSAVER_WINDOW"}) EXPECT_NE(help.find(mode), std::string::npos) << mode;
+    for (const char* mode : {"--root", "--window-id", "XSCREENSAVER_WINDOW"})
+        EXPECT_NE(help.find(mode), std::string::npos) << mode;
     ASSERT_EQ(std::system((std::string(PAVO_PATH) + " --version > " + out).c_str()), 0);
     std::ifstream versionFile(out);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(versionFile)), {}), "pavo " PAVO_VERSION "\n");
     std::remove(out.c_str());
-    const struct { std::vector<std::string> arguments; const char* line; } refused[] = {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* line;
+    } refused[] = {
         {{"--fast"}, "unknown argument '--fast'"},
         {{"/x"}, "unknown argument '/x'"},
         {{"-root", "--fps"}, "unknown argument '--fps'"},
         {{"--window-id", "nine"}, "--window-id wants a window id (decimal, or hex as 0x...), got 'nine'"},
         {{"--window-id"}, "--window-id needs a window id (decimal, or hex as 0x...)"},
         {{"--saver", "-root"}, "'-root' cannot go with '--saver'"},
-        {{"--root", "--delay", "fast"}, "--delay wants the time between frames (microseconds, 0 to 1000000), got 'fast'"},
+        {{"--root", "--delay", "fast"},
+         "--delay wants the time between frames (microseconds, 0 to 1000000), got 'fast'"},
         {{"--delay", "40000"}, "'--delay' goes only with --saver, --root or --window-id"},
         {{"--window-id", "5\n6"}, "--window-id wants a window id (decimal, or hex as 0x...), got '5\\n6'"},
     };

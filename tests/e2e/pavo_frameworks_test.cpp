@@ -215,7 +215,7 @@ TEST_F(XScreenSaverUser, TheCommandRefusesWhatItCannotEditAndEnablesADisabledPav
         const char* name;
         std::string file;
         mode_t mode;
-        std::string said;  // with FILE for the list's path
+        std::string said;   // with FILE for the list's path
         std::string after;  // "" when unchanged
     } cases[] = {
         {"a read-only file", usual, 0444, "pavo: FILE is read-only; nothing changed\nstatus 1\n", ""},
@@ -409,7 +409,8 @@ TEST_P(MateScreensaver, ActivateRunsPavoWhichCoversItsWindowWithExactFrames) {
     const std::string log = ReadErrors(mate);  // complete once it has ended: its output is buffered
     const std::string command = userCommand != nullptr ? userCommand : "pavo --root";
     EXPECT_NE(log.find("Setting command for job: '" + command + "'"), std::string::npos)
-        << "MATE did not take pavo's entry; its log:\n" << log;
+        << "MATE did not take pavo's entry; its log:\n"
+        << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, MateScreensaver,
@@ -425,7 +426,10 @@ INSTANTIATE_TEST_SUITE_P(Entries, MateScreensaver,
 // a nudge of the mouse.
 TEST(PavoSaverOnX, LetsTheServerGoIdleAndEndsOnTheUsersReturn) {
     AdoptOrphans();
-    const struct { const char* name; std::vector<std::string> action; } returns[] = {
+    const struct {
+        const char* name;
+        std::vector<std::string> action;
+    } returns[] = {
         {"a move of 20 pixels", {"mousemove_relative", "20", "0"}},
         {"a click", {"click", "1"}},
         {"a key", {"key", "a"}},

@@ -32,10 +32,10 @@ int SoakSeconds() {
 std::vector<std::string> StormKeys() {
     std::mt19937 random(20261222);
     const std::vector<std::string> single = {
-        "a", "b", "q", "z", "m", "1", "7", "space", "Return", "Tab", "Left", "Up", "Home",
-        "F1", "F2", "F3", "F4", "F5", "F9", "F10", "F12", "Insert", "Delete",
-        "alt+a", "alt+x", "alt+F1", "alt+F5", "alt+F10", "alt+Return", "alt+space", "shift+a",
-        "ctrl+q"};
+        "a",      "b",      "q",      "z",       "m",          "1",         "7",       "space",
+        "Return", "Tab",    "Left",   "Up",      "Home",       "F1",        "F2",      "F3",
+        "F4",     "F5",     "F9",     "F10",     "F12",        "Insert",    "Delete",  "alt+a",
+        "alt+x",  "alt+F1", "alt+F5", "alt+F10", "alt+Return", "alt+space", "shift+a", "ctrl+q"};
     std::vector<std::string> keys;
     while (keys.size() < kKeyCount) {
         const int kind = static_cast<int>(random() % 10);
@@ -97,11 +97,11 @@ protected:
     // like growth; without the quarantine the memory figure is honest (use after free is still
     // caught for memory not yet reused).
     ProgramLaunch Launch() const override {
-        return ProgramLaunch{{PAVO_PATH},
-                           {"DBUS_SESSION_BUS_ADDRESS=disabled:",
-                            "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:quarantine_size_mb=0"},
-                           {"SDL_VIDEODRIVER"},
-                           "PavoClass"};
+        return ProgramLaunch{
+            {PAVO_PATH},
+            {"DBUS_SESSION_BUS_ADDRESS=disabled:", "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:quarantine_size_mb=0"},
+            {"SDL_VIDEODRIVER"},
+            "PavoClass"};
     }
 };
 
@@ -117,8 +117,8 @@ TEST_F(LinuxSoak, KeyStormThenEscapeEndsCleanlyAndMemoryStaysFlat) {
     const size_t span = std::min<size_t>(30, resident.size() / 3);
     const long firstMax = *std::max_element(resident.begin(), resident.begin() + long(span));
     const long lastMax = *std::max_element(resident.end() - long(span), resident.end());
-    std::printf("resident memory: at most %ld KiB over the first %zu s, %ld KiB over the last %zu s\n",
-                firstMax, span, lastMax, span);
+    std::printf("resident memory: at most %ld KiB over the first %zu s, %ld KiB over the last %zu s\n", firstMax, span,
+                lastMax, span);
     EXPECT_LE(lastMax, firstMax + 1024) << "resident memory grew during the soak";
 }
 

@@ -152,7 +152,12 @@ TEST_F(PavoOnWayland, CompositorCloseEndsWithStatus0) {
 // the new size; at a new scale the buffers follow it, one buffer pixel to one device pixel.
 // Either way the frames are exact.
 TEST_F(PavoOnWayland, CarriesOnWhenTheOutputChanges) {
-    const struct { const char* change; int width; int height; bool exact; } changes[] = {
+    const struct {
+        const char* change;
+        int width;
+        int height;
+        bool exact;
+    } changes[] = {
         {"resolution 800x600", 800, 600, true},  // the window and its frame follow the output
         {"scale 2", 1280, 720, true},            // the pixels stay; the surface's scale follows
         // Fractional: the output's pixels through a viewport (before, SDL's whole scale made the
@@ -165,8 +170,9 @@ TEST_F(PavoOnWayland, CarriesOnWhenTheOutputChanges) {
     for (const auto& c : changes) {
         SCOPED_TRACE(c.change);
         ASSERT_NO_FATAL_FAILURE(StartAt(OutputCase{1280, 720, 1}));
-        ASSERT_EQ(RunCommand({"sh", "-c", std::string("swaymsg output HEADLESS-1 ") + c.change},
-                             CompositorEnv(compositor)), 0);
+        ASSERT_EQ(
+            RunCommand({"sh", "-c", std::string("swaymsg output HEADLESS-1 ") + c.change}, CompositorEnv(compositor)),
+            0);
         compositor.width = c.width;
         compositor.height = c.height;
         std::this_thread::sleep_for(1s);
@@ -187,14 +193,20 @@ TEST_F(PavoOnWayland, CarriesOnWhenTheOutputChanges) {
 // resized window shows a bitmap copied to its origin. Before, the first size stayed and the
 // picture ran off the window.
 TEST_F(PavoOnWayland, FollowsItsWindowWhenFloatedAndResized) {
-    const struct { int scale; int width; int height; } cases[] = {{1, 400, 300}, {1, 700, 500}, {2, 300, 200}};
+    const struct {
+        int scale;
+        int width;
+        int height;
+    } cases[] = {{1, 400, 300}, {1, 700, 500}, {2, 300, 200}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at scale " << c.scale);
         ASSERT_NO_FATAL_FAILURE(StartAt(OutputCase{1280, 720, double(c.scale)}));
         const std::string criteria = "[pid=" + std::to_string(program.pid) + "]";
-        ASSERT_EQ(RunCommand({"swaymsg", criteria, "fullscreen disable, floating enable, resize set " +
-                                                       std::to_string(c.width) + " " + std::to_string(c.height)},
-                             CompositorEnv(compositor)), 0);
+        ASSERT_EQ(RunCommand({"swaymsg", criteria,
+                              "fullscreen disable, floating enable, resize set " + std::to_string(c.width) + " " +
+                                  std::to_string(c.height)},
+                             CompositorEnv(compositor)),
+                  0);
         CompositorView floated;
         const auto deadline = Clock::now() + 5s;
         while ((!FindView(compositor, program.pid, floated) || floated.width != c.width) && Clock::now() < deadline) {
@@ -255,7 +267,11 @@ INSTANTIATE_TEST_SUITE_P(Outputs, PavoOnWaylandOutput,
 // pixel does not end it. The pointer is a virtual one of the test's: the headless seat has none.
 TEST(PavoUnderSwayidle, SaverHoldsNoInhibitorAndEndsOnTheUsersReturn) {
     AdoptOrphans();  // swayidle's commands run detached from it
-    const struct { const char* name; std::vector<std::string> pointerSteps; bool key; } returns[] = {
+    const struct {
+        const char* name;
+        std::vector<std::string> pointerSteps;
+        bool key;
+    } returns[] = {
         {"a key", {}, true},
         {"a move of 30 points", {"wait", "300", "move", "30", "0", "wait", "300"}, false},
         {"a click", {"wait", "300", "click", "wait", "300"}, false},
@@ -273,8 +289,9 @@ TEST(PavoUnderSwayidle, SaverHoldsNoInhibitorAndEndsOnTheUsersReturn) {
             std::vector<std::string> env = CompositorEnv(compositor);
             env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
             for (const std::string& e : SanitizerEnv()) env.push_back(e);
-            swayidle = Spawn({"swayidle", "-w", "timeout", "1", std::string(PAVO_PATH) + " --saver; echo $? > " + status},
-                             env, {"SDL_VIDEODRIVER", "DISPLAY"});
+            swayidle =
+                Spawn({"swayidle", "-w", "timeout", "1", std::string(PAVO_PATH) + " --saver; echo $? > " + status}, env,
+                      {"SDL_VIDEODRIVER", "DISPLAY"});
             ASSERT_GT(swayidle.pid, 0);
             CompositorView view;
             for (const auto deadline = Clock::now() + 20s;
@@ -295,7 +312,8 @@ TEST(PavoUnderSwayidle, SaverHoldsNoInhibitorAndEndsOnTheUsersReturn) {
                 EXPECT_TRUE(SendKeys(compositor, {"a"}));
             } else {
                 ASSERT_EQ(RunCommand({VIRTUAL_POINTER_PATH, "wait", "300", "move", "1", "0", "wait", "300"},
-                                     CompositorEnv(compositor)), 0);
+                                     CompositorEnv(compositor)),
+                          0);
                 std::this_thread::sleep_for(300ms);
                 EXPECT_EQ(kill(saver, 0), 0) << "a nudge of one point ended it";
                 std::vector<std::string> argv = {VIRTUAL_POINTER_PATH};
@@ -419,8 +437,9 @@ TEST(PavoOnSeatlessWayland, SaysSoInOneLineOrTakesX) {
         if (*driver != '\0') env.push_back(std::string("SDL_VIDEODRIVER=") + driver);
         Child program = Spawn({PAVO_PATH}, env, {"SDL_VIDEODRIVER", "DISPLAY"});
         EXPECT_EQ(WaitForExit(program, 10s), 1) << "SDL_VIDEODRIVER=" << driver;
-        EXPECT_EQ(ReadErrors(program),
-                  "pavo: no screen to draw on: the Wayland compositor offers no seat, without which SDL cannot start\n");
+        EXPECT_EQ(
+            ReadErrors(program),
+            "pavo: no screen to draw on: the Wayland compositor offers no seat, without which SDL cannot start\n");
         Stop(program);
         std::remove(program.errorsPath.c_str());
     }

@@ -27,9 +27,9 @@ protected:
     std::vector<uint8_t> ExportedFrame(int width, int height, int frame) {
         const fs::path dir = fs::temp_directory_path() / ("pavo-wine-frames-" + std::to_string(getpid()));
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
-        const int status = RunCommand({PAVO_WINE, PAVO_FRAMES_EXE_PATH, "--size", size, "--frames",
-                                       std::to_string(frame), "--out", dir.string()},
-                                      WineEnv());
+        const int status = RunCommand(
+            {PAVO_WINE, PAVO_FRAMES_EXE_PATH, "--size", size, "--frames", std::to_string(frame), "--out", dir.string()},
+            WineEnv());
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06d.bmp", frame);
         std::ifstream in(dir / name, std::ios::binary);
@@ -60,16 +60,14 @@ TEST_P(PavoUnderWineOnScreen, CoversTheScreenAndShowsAFrameThatPavoFramesExeExpo
     EXPECT_EQ(ExitStatusWithin(5s), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, PavoUnderWineOnScreen,
-                         testing::Values(ScreenCase{1024, 768}, ScreenCase{1920, 1080}),
+INSTANTIATE_TEST_SUITE_P(Sizes, PavoUnderWineOnScreen, testing::Values(ScreenCase{1024, 768}, ScreenCase{1920, 1080}),
                          ScreenCaseName);
 
 TEST_F(PavoUnderWine, PauseFreezesAndResumesPageDownSlowsEscapeEnds) {
     ASSERT_NO_FATAL_FAILURE(StartAt(1024, 768));
     // Wine's timers are coarser: a wider band for the slowed rate.
     const auto [startRate, slowRate] = ExpectRatesFollowTheKeys(500ms, 3s, 30.0, 60.0, 0.0, 0.75);
-    std::printf("frame rates under Wine: %.1f/s at start, %.1f/s after 20 Page Down\n", startRate,
-                slowRate);
+    std::printf("frame rates under Wine: %.1f/s at start, %.1f/s after 20 Page Down\n", startRate, slowRate);
 
     Keys({"Escape"});
     EXPECT_EQ(ExitStatusWithin(5s), 0);
@@ -101,10 +99,12 @@ TEST_F(PavoUnderWine, PavoFramesHelpOffersOnlyWhatTheBuildWrites) {
         EXPECT_EQ(help.find(missing), std::string::npos) << missing << " is offered:\n" << help;
     }
     const fs::path dir = fs::temp_directory_path() / ("pavo-wine-help-" + std::to_string(getpid()));
-    EXPECT_EQ(RunCommand({PAVO_WINE, PAVO_FRAMES_EXE_PATH, "--size", "40x30", "--frames", "1-2", "--out", WinePath(dir.string())},
-                         WineEnv()), 0);
-    EXPECT_EQ(RunCommand({PAVO_WINE, PAVO_FRAMES_EXE_PATH, "--size", "40x30", "--frames", "1-2", "--hashes"}, WineEnv()),
+    EXPECT_EQ(RunCommand({PAVO_WINE, PAVO_FRAMES_EXE_PATH, "--size", "40x30", "--frames", "1-2", "--out",
+                          WinePath(dir.string())},
+                         WineEnv()),
               0);
+    EXPECT_EQ(
+        RunCommand({PAVO_WINE, PAVO_FRAMES_EXE_PATH, "--size", "40x30", "--frames", "1-2", "--hashes"}, WineEnv()), 0);
     EXPECT_TRUE(fs::exists(dir / "frame-000002.bmp"));
     fs::remove_all(dir);
 }
@@ -118,7 +118,8 @@ protected:
     // may not take.
     void MovePointer(int dx, int dy) {
         ASSERT_EQ(RunCommand({"xdotool", "mousemove_relative", "--", std::to_string(dx), std::to_string(dy)},
-                             {"DISPLAY=" + server.display}), 0);
+                             {"DISPLAY=" + server.display}),
+                  0);
     }
     void Click() { ASSERT_EQ(RunCommand({"xdotool", "click", "1"}, {"DISPLAY=" + server.display}), 0); }
 };
@@ -145,8 +146,12 @@ TEST_F(PavoScreensaverUnderWine, CoversTheScreenWithExactFrames) {
 // Any key, any button, or the pointer moved more than a little ends it with status 0; a jitter
 // of 2 pixels does not.
 TEST_F(PavoScreensaverUnderWine, EndsOnAKeyAButtonOrAMoveButNotOnJitter) {
-    const struct { const char* name; int move; bool click; const char* key; } enders[] = {
-        {"key", 0, false, "a"}, {"button", 0, true, nullptr}, {"50-pixel move", 50, false, nullptr}};
+    const struct {
+        const char* name;
+        int move;
+        bool click;
+        const char* key;
+    } enders[] = {{"key", 0, false, "a"}, {"button", 0, true, nullptr}, {"50-pixel move", 50, false, nullptr}};
     for (const auto& ender : enders) {
         SCOPED_TRACE(ender.name);
         ASSERT_NO_FATAL_FAILURE(StartAt(800, 600));
@@ -168,9 +173,12 @@ TEST_F(PavoScreensaverUnderWine, EndsOnAKeyAButtonOrAMoveButNotOnJitter) {
 // dismissed, also when the owner named is not a window (it then stands on its own); /a ends at
 // once; an argument that is none of the protocol's is a message and status 2.
 TEST_F(PavoScreensaverUnderWine, SettingsPasswordAndBadArguments) {
-    const struct { std::vector<std::string> arguments; bool box; int status; } cases[] = {
-        {{"/c"}, true, 0}, {{}, true, 0}, {{"/c:0"}, true, 0}, {{"/c:12345"}, true, 0}, {{"/a", "0"}, false, 0},
-        {{"/x"}, true, 2}};
+    const struct {
+        std::vector<std::string> arguments;
+        bool box;
+        int status;
+    } cases[] = {{{"/c"}, true, 0},       {{}, true, 0},           {{"/c:0"}, true, 0},
+                 {{"/c:12345"}, true, 0}, {{"/a", "0"}, false, 0}, {{"/x"}, true, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.empty() ? "no argument" : c.arguments[0]);
         ASSERT_TRUE(StartXServer(server, 800, 600));
@@ -207,7 +215,11 @@ TEST_F(PavoScreensaverUnderWine, SettingsDialogStoresTheIntervalTheScreensaverRu
     };
     const auto stored = [&reg] { return reg({"query", "HKCU\\Software\\pavo", "/v", "FrameInterval"}); };
     reg({"delete", "HKCU\\Software\\pavo", "/f"});
-    const struct { const char* name; std::vector<std::string> keys; const char* expected; } edits[] = {
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;
+        const char* expected;
+    } edits[] = {
         {"20 presses of Right, then Enter for OK", {std::vector<std::string>(20, "Right")}, "0x28"},
         {"Home, then Escape for Cancel", {"Home", "Escape"}, "0x28"},
         {"Page Up, then Enter", {"Prior", "Return"}, "0x1e"},
@@ -255,7 +267,12 @@ TEST_F(PavoScreensaverUnderWine, SettingsDialogStoresTheIntervalTheScreensaverRu
         return rate;
     };
     const double byDefault = rateWith({});
-    const struct { const char* name; std::vector<std::string> value; double low; double high; } runs[] = {
+    const struct {
+        const char* name;
+        std::vector<std::string> value;
+        double low;
+        double high;
+    } runs[] = {
         {"40 ms stored", {"/t", "REG_DWORD", "/d", "40"}, 0.35, 0.65},
         {"a string", {"/t", "REG_SZ", "/d", "40"}, 0.8, 1.2},
         {"5000 ms, out of range", {"/t", "REG_DWORD", "/d", "5000"}, 0.8, 1.2},
@@ -283,7 +300,8 @@ TEST_F(PavoScreensaverUnderWine, PreviewIsAChildCoveringTheWindowAndEndsWithIt) 
         std::vector<std::string> env = WineEnv();
         env.push_back("DISPLAY=" + server.display);
         Child host = Spawn({PAVO_WINE, PAVO_PREVIEW_HOST_PATH, WinePath(PAVO_SCR_PATH), std::to_string(size.first),
-                            std::to_string(size.second)}, env);
+                            std::to_string(size.second)},
+                           env);
         EXPECT_EQ(WaitForExit(host, 90s), 0) << "the preview was not a visible child covering the client "
                                                 "area, or did not end with status 0 with its window";
         Stop(host);
@@ -324,16 +342,19 @@ protected:
     }
     static fs::path Prefix() { return fs::path(std::getenv("WINEPREFIX")) / "drive_c"; }
     static int RegistryKeyStatus() {
-        return RunCommand({PAVO_WINE, "reg", "query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\pavo"},
-                          WineEnv());
+        return RunCommand(
+            {PAVO_WINE, "reg", "query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\pavo"},
+            WineEnv());
     }
 };
 
 TEST_F(PavoInstallerUnderWine, InstallsRunsAndUninstallsSilently) {
     const fs::path out = fs::temp_directory_path() / ("pavo-installer-" + std::to_string(getpid()));
     fs::remove_all(out);
-    ASSERT_EQ(RunCommand({"cpack", "--config", std::string(PAVO_WINDOWS_BUILD_DIR) + "/CPackConfig.cmake", "-G",
-                          "NSIS", "-B", out.string()}, {}), 0);
+    ASSERT_EQ(RunCommand({"cpack", "--config", std::string(PAVO_WINDOWS_BUILD_DIR) + "/CPackConfig.cmake", "-G", "NSIS",
+                          "-B", out.string()},
+                         {}),
+              0);
     const fs::path setup = out / "pavo-0.1.0-windows-x86_64-setup.exe";
     ASSERT_TRUE(fs::exists(setup)) << "cpack made no " << setup;
 
@@ -346,7 +367,8 @@ TEST_F(PavoInstallerUnderWine, InstallsRunsAndUninstallsSilently) {
     const std::string settings = "HKCU\\Software\\pavo";
     const fs::path installed = Prefix() / "Program Files" / "pavo";
     const fs::path screensaver = Prefix() / "windows" / "system32" / "pavo.scr";
-    const fs::path shortcut = Prefix() / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "pavo" / "pavo.lnk";
+    const fs::path shortcut =
+        Prefix() / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "pavo" / "pavo.lnk";
     const auto install = [&] {
         ASSERT_EQ(RunCommand({PAVO_WINE, setup.string(), "/S"}, WineEnv()), 0);
         RunCommand({"wineserver", "-w"}, WineEnv());
@@ -354,7 +376,8 @@ TEST_F(PavoInstallerUnderWine, InstallsRunsAndUninstallsSilently) {
     // The uninstaller runs a copy of itself and returns at once: wait for it to finish.
     const auto uninstall = [&] {
         ASSERT_EQ(RunCommand({PAVO_WINE, "C:\\Program Files\\pavo\\Uninstall.exe", "/S"}, WineEnv()), 0);
-        for (int i = 0; i < 300 && (fs::exists(installed) || fs::exists(screensaver)); ++i) std::this_thread::sleep_for(100ms);
+        for (int i = 0; i < 300 && (fs::exists(installed) || fs::exists(screensaver)); ++i)
+            std::this_thread::sleep_for(100ms);
         RunCommand({"wineserver", "-w"}, WineEnv());
     };
 
@@ -387,7 +410,10 @@ TEST_F(PavoInstallerUnderWine, InstallsRunsAndUninstallsSilently) {
 
     // The user's setting outlives an install over the old one, and the uninstall takes it away;
     // the chosen screensaver is cleared only when it is a pavo.scr the uninstaller removes.
-    const struct { std::string chosen; const char* left; } choices[] = {
+    const struct {
+        std::string chosen;
+        const char* left;
+    } choices[] = {
         {"C:\\windows\\system32\\pavo.scr", nullptr},
         {"C:\\WINDOWS\\SYSTEM32\\PAVO.SCR", nullptr},
         // The copy beside pavo.exe, as its own "Install" stores it, long and short.

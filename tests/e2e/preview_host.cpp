@@ -51,14 +51,13 @@ int main(int argc, char** argv) {
     RegisterClassA(&windowClass);
     RECT frame = {0, 0, width, height};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND parent = CreateWindowExA(0, "PreviewHost", "preview", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
-                                  frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                                  windowClass.hInstance, nullptr);
+    HWND parent =
+        CreateWindowExA(0, "PreviewHost", "preview", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, frame.right - frame.left,
+                        frame.bottom - frame.top, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (parent == nullptr) return 1;
     Pump(200);
 
-    std::string command = std::string("\"") + argv[1] + "\" /p " +
-                          std::to_string(reinterpret_cast<uintptr_t>(parent));
+    std::string command = std::string("\"") + argv[1] + "\" /p " + std::to_string(reinterpret_cast<uintptr_t>(parent));
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -82,7 +81,8 @@ int main(int argc, char** argv) {
         GetClientRect(child, &inner);
         POINT origin = {0, 0};
         MapWindowPoints(child, parent, &origin, 1);
-        const bool covers = origin.x == 0 && origin.y == 0 && inner.right == client.right && inner.bottom == client.bottom;
+        const bool covers =
+            origin.x == 0 && origin.y == 0 && inner.right == client.right && inner.bottom == client.bottom;
         const bool visible = IsWindowVisible(child) != FALSE;
         std::printf("child %ldx%ld %s %s\n", inner.right, inner.bottom, visible ? "visible" : "hidden",
                     covers ? "covers" : "short");

@@ -54,8 +54,7 @@ inline const std::vector<std::string>& WineEnv() {
 // On a screen with fewer bits a channel, a frame is compared in the screen's own precision.
 class FrameMatcher {
 public:
-    FrameMatcher(int32_t width, int32_t height, ChannelMasks masks = {})
-        : run_(width, height), masks_(masks) {
+    FrameMatcher(int32_t width, int32_t height, ChannelMasks masks = {}) : run_(width, height), masks_(masks) {
         RenderFrame();
     }
 
@@ -142,8 +141,7 @@ protected:
         program = Spawn(launch.command, env, launch.unsetEnv);
         ASSERT_GT(program.pid, 0);
         window = WaitForWindow(server, launch.windowClass.c_str(), 30s);
-        ASSERT_NE(window, 0u) << "no " << launch.windowClass
-                              << " window appeared; stderr: " << ReadErrors(program);
+        ASSERT_NE(window, 0u) << "no " << launch.windowClass << " window appeared; stderr: " << ReadErrors(program);
         matcher = std::make_unique<FrameMatcher>(width, height, ScreenChannelMasks(server));
     }
 

@@ -74,10 +74,17 @@ bool StartCompositor(Compositor& compositor, int width, int height, double scale
     }
     std::vector<std::string> argv;
     if (root) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    const std::vector<std::string> env = {"env", "-i", "PATH=/usr/bin:/bin", "HOME=" + compositor.runtimeDir,
-                                          "XDG_RUNTIME_DIR=" + compositor.runtimeDir, "WLR_BACKENDS=headless",
-                                          "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
-                                          "sway", "-c", config};
+    const std::vector<std::string> env = {"env",
+                                          "-i",
+                                          "PATH=/usr/bin:/bin",
+                                          "HOME=" + compositor.runtimeDir,
+                                          "XDG_RUNTIME_DIR=" + compositor.runtimeDir,
+                                          "WLR_BACKENDS=headless",
+                                          "WLR_RENDERER=pixman",
+                                          "WLR_LIBINPUT_NO_DEVICES=1",
+                                          "sway",
+                                          "-c",
+                                          config};
     argv.insert(argv.end(), env.begin(), env.end());
     compositor.process = Spawn(argv, {});
     if (compositor.process.pid <= 0) return false;

@@ -53,20 +53,17 @@ int errorFileCounter = 0;
 Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
             const std::vector<std::string>& unsetEnv) {
     Child child;
-    child.errorsPath = "/tmp/pavo-e2e-" + std::to_string(getpid()) + "-" +
-                       std::to_string(++errorFileCounter) + ".err";
+    child.errorsPath = "/tmp/pavo-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++errorFileCounter) + ".err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, child.errorsPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, child.errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> args = argv;
     std::vector<std::string> env = MergedEnvironment(extraEnv, unsetEnv);
     std::vector<char*> argPointers = Pointers(args);
     std::vector<char*> envPointers = Pointers(env);
-    if (posix_spawnp(&child.pid, args[0].c_str(), &actions, nullptr, argPointers.data(),
-                     envPointers.data()) != 0) {
+    if (posix_spawnp(&child.pid, args[0].c_str(), &actions, nullptr, argPointers.data(), envPointers.data()) != 0) {
         child.pid = -1;
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -178,9 +175,8 @@ bool StartXServer(XServer& server, int width, int height, int depth) {
     if (pipe(ready) != 0) return false;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     // -displayfd makes Xvfb pick a free display and write its number once it accepts clients.
-    server.process = Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
-                            "-nolisten", "tcp", "-noreset"},
-                           {});
+    server.process = Spawn(
+        {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {});
     close(ready[1]);
     char number[16] = {};
     size_t got = 0;
@@ -230,8 +226,7 @@ Window WaitForWindow(XServer& server, const char* className, std::chrono::millis
                 if (!XGetClassHint(d, children[i], &hint)) continue;
                 XWindowAttributes attributes;
                 if (hint.res_class != nullptr && std::strcmp(hint.res_class, className) == 0 &&
-                    XGetWindowAttributes(d, children[i], &attributes) &&
-                    attributes.map_state == IsViewable &&
+                    XGetWindowAttributes(d, children[i], &attributes) && attributes.map_state == IsViewable &&
                     long(attributes.width) * attributes.height > foundArea) {
                     found = children[i];
                     foundArea = long(attributes.width) * attributes.height;
@@ -252,8 +247,8 @@ WindowGeometry GetGeometry(XServer& server, Window window) {
     WindowGeometry geometry;
     if (XGetWindowAttributes(server.connection, window, &attributes)) {
         Window child = 0;
-        XTranslateCoordinates(server.connection, window, DefaultRootWindow(server.connection), 0, 0,
-                              &geometry.x, &geometry.y, &child);
+        XTranslateCoordinates(server.connection, window, DefaultRootWindow(server.connection), 0, 0, &geometry.x,
+                              &geometry.y, &child);
         geometry.width = attributes.width;
         geometry.height = attributes.height;
     }
@@ -263,8 +258,8 @@ WindowGeometry GetGeometry(XServer& server, Window window) {
 std::vector<uint8_t> Screenshot(XServer& server) {
     Display* d = server.connection;
     const int w = server.width, h = server.height;
-    XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(w),
-                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                              AllPlanes, ZPixmap);
     if (image == nullptr) return {};
     const size_t rowLength = static_cast<size_t>((3 * w + 3) / 4 * 4);
     std::vector<uint8_t> pixels(rowLength * static_cast<size_t>(h), 0);

@@ -75,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!Parse(data, size, in)) return 0;
     const int64_t rowLength = FrameRowLength(in.width);
     const size_t bytes = static_cast<size_t>(FrameByteCount(in.width, in.height));
-    std::unique_ptr<uint8_t, decltype(&std::free)> block(static_cast<uint8_t*>(std::calloc(bytes, 1)),
-                                                         &std::free);
+    std::unique_ptr<uint8_t, decltype(&std::free)> block(static_cast<uint8_t*>(std::calloc(bytes, 1)), &std::free);
     frameBuffer = FrameBuffer{in.width, in.height, static_cast<int32_t>(rowLength), block.get()};
     drawColor = DrawColor{0x11, 0x22, 0x33};
     DrawLine(in.x0, in.y0, in.x1, in.y1);

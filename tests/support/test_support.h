@@ -17,16 +17,13 @@ struct ScreenFixture {
     ScreenFixture(int32_t width, int32_t height) {
         pixels.assign(static_cast<size_t>(FrameByteCount(width, height)), 0);
         screenSize = ScreenSize{width, height};
-        frameBuffer = FrameBuffer{width, height, static_cast<int32_t>(FrameRowLength(width)),
-                                  pixels.data()};
+        frameBuffer = FrameBuffer{width, height, static_cast<int32_t>(FrameRowLength(width)), pixels.data()};
     }
 };
 
 // Starts a run of the animation: the buffer above plus the model in its start state.
 struct RunFixture : ScreenFixture {
-    RunFixture(int32_t width, int32_t height) : ScreenFixture(width, height) {
-        InitHypercube(width);
-    }
+    RunFixture(int32_t width, int32_t height) : ScreenFixture(width, height) { InitHypercube(width); }
 };
 
 using PixelSet = std::set<std::pair<int32_t, int32_t>>;

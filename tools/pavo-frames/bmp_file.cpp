@@ -22,8 +22,7 @@ void PutU32(uint8_t*& out, uint32_t value) {
 }  // namespace
 
 bool WriteBmp(std::FILE* file, const FrameBuffer& buffer) {
-    const uint32_t imageSize = static_cast<uint32_t>(buffer.rowLength) *
-                               static_cast<uint32_t>(buffer.height);
+    const uint32_t imageSize = static_cast<uint32_t>(buffer.rowLength) * static_cast<uint32_t>(buffer.height);
     uint8_t header[kFileHeaderSize + kInfoHeaderSize] = {};
     uint8_t* out = header;
     *out++ = 'B';

@@ -30,8 +30,7 @@ std::string GifError(int code) {
 
 // The frame's colours in order of first appearance, and each pixel's index into them, rows
 // top-down. False when the frame has more than 256 colours.
-bool Palettize(const FrameBuffer& buffer, std::vector<GifColorType>& colors,
-               std::vector<GifPixelType>& indices) {
+bool Palettize(const FrameBuffer& buffer, std::vector<GifColorType>& colors, std::vector<GifPixelType>& indices) {
     colors.clear();
     indices.resize(static_cast<size_t>(buffer.width) * static_cast<size_t>(buffer.height));
     size_t at = 0;
@@ -39,8 +38,8 @@ bool Palettize(const FrameBuffer& buffer, std::vector<GifColorType>& colors,
         const uint8_t* in = buffer.pixels + static_cast<ptrdiff_t>(buffer.height - 1 - line) * buffer.rowLength;
         for (int32_t x = 0; x < buffer.width; ++x, in += 3) {
             size_t index = 0;
-            while (index < colors.size() && !(colors[index].Blue == in[0] &&
-                                              colors[index].Green == in[1] && colors[index].Red == in[2])) {
+            while (index < colors.size() &&
+                   !(colors[index].Blue == in[0] && colors[index].Green == in[1] && colors[index].Red == in[2])) {
                 ++index;
             }
             if (index == colors.size()) {
@@ -67,8 +66,7 @@ bool CloseGif(GifAnimation& animation, int& code) {
 
 }  // namespace
 
-bool GifStart(GifAnimation& animation, std::FILE* file, int32_t width, int32_t height,
-              std::string& error) {
+bool GifStart(GifAnimation& animation, std::FILE* file, int32_t width, int32_t height, std::string& error) {
     animation = GifAnimation{};
     animation.width = width;
     animation.height = height;
@@ -98,8 +96,7 @@ bool GifStart(GifAnimation& animation, std::FILE* file, int32_t width, int32_t h
     return true;
 }
 
-bool GifAddFrame(GifAnimation& animation, const FrameBuffer& buffer, int delayCentiseconds,
-                 std::string& error) {
+bool GifAddFrame(GifAnimation& animation, const FrameBuffer& buffer, int delayCentiseconds, std::string& error) {
     std::vector<GifColorType> colors;
     std::vector<GifPixelType> indices;
     try {
@@ -108,8 +105,8 @@ bool GifAddFrame(GifAnimation& animation, const FrameBuffer& buffer, int delayCe
             return false;
         }
     } catch (const std::bad_alloc&) {
-        error = "not enough memory for a " + std::to_string(buffer.width) + "x" +
-                std::to_string(buffer.height) + " GIF frame";
+        error = "not enough memory for a " + std::to_string(buffer.width) + "x" + std::to_string(buffer.height) +
+                " GIF frame";
         return false;
     }
     int mapSize = 2;  // a power of two, as GIF colour tables are
@@ -124,11 +121,13 @@ bool GifAddFrame(GifAnimation& animation, const FrameBuffer& buffer, int delayCe
     GifByteType extension[4];
     const size_t length = EGifGCBToExtension(&control, extension);
     errno = 0;
-    bool ok = map != nullptr &&
-              EGifPutExtension(animation.gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_ERROR &&
-              EGifPutImageDesc(animation.gif, 0, 0, animation.width, animation.height, false, map) != GIF_ERROR;
+    bool ok =
+        map != nullptr &&
+        EGifPutExtension(animation.gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_ERROR &&
+        EGifPutImageDesc(animation.gif, 0, 0, animation.width, animation.height, false, map) != GIF_ERROR;
     for (int32_t line = 0; ok && line < animation.height; ++line) {
-        ok = EGifPutLine(animation.gif, indices.data() + static_cast<size_t>(line) * static_cast<size_t>(animation.width),
+        ok = EGifPutLine(animation.gif,
+                         indices.data() + static_cast<size_t>(line) * static_cast<size_t>(animation.width),
                          animation.width) != GIF_ERROR;
     }
     GifFreeMapObject(map);

@@ -26,12 +26,10 @@ struct GifAnimation {
 };
 
 // Begins an animation of width x height frames (each side at most kGifMaxSide) in `file`.
-bool GifStart(GifAnimation& animation, std::FILE* file, int32_t width, int32_t height,
-              std::string& error);
+bool GifStart(GifAnimation& animation, std::FILE* file, int32_t width, int32_t height, std::string& error);
 
 // Appends the frame, shown for `delayCentiseconds` hundredths of a second.
-bool GifAddFrame(GifAnimation& animation, const FrameBuffer& buffer, int delayCentiseconds,
-                 std::string& error);
+bool GifAddFrame(GifAnimation& animation, const FrameBuffer& buffer, int delayCentiseconds, std::string& error);
 
 // Writes the end of the animation; the file is still open and the caller's to close.
 bool GifFinish(GifAnimation& animation, std::string& error);

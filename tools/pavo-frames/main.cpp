@@ -60,7 +60,7 @@ constexpr int kStatusFailure = 2;
 // The help offers only what this build can write.
 #ifdef PAVO_HAVE_PNG
 #define PAVO_FORMAT_USAGE " [--format bmp|png]"
-#define PAVO_FORMAT_HELP                                                                          \
+#define PAVO_FORMAT_HELP                                                                         \
     "  --format FORMAT  with --out: bmp (the default; uncompressed 24-bit, pixels exactly the\n" \
     "                   frame buffer) or png (lossless, the same pixels)\n"
 #else
@@ -69,8 +69,8 @@ constexpr int kStatusFailure = 2;
 #endif
 #ifdef PAVO_HAVE_GIF
 #define PAVO_GIF_USAGE "       pavo-frames --size WxH --frames A-B --gif FILE\n"
-#define PAVO_GIF_HELP                                                                             \
-    "  --gif FILE       write the frames as one looping animated GIF at 50 frames per second\n"  \
+#define PAVO_GIF_HELP                                                                           \
+    "  --gif FILE       write the frames as one looping animated GIF at 50 frames per second\n" \
     "                   (at most 65535 pixels a side); FILE - is standard output\n"
 #else
 #define PAVO_GIF_USAGE
@@ -78,8 +78,7 @@ constexpr int kStatusFailure = 2;
 #endif
 
 const char kUsage[] =
-    "usage: pavo-frames --size WxH --frames A-B --out DIR" PAVO_FORMAT_USAGE "\n"
-    PAVO_GIF_USAGE
+    "usage: pavo-frames --size WxH --frames A-B --out DIR" PAVO_FORMAT_USAGE "\n" PAVO_GIF_USAGE
     "       pavo-frames --size WxH --frames A-B --hashes\n"
     "\n"
     "Renders frames of the pavo animation without a window, exactly as the program shows them.\n"
@@ -88,9 +87,7 @@ const char kUsage[] =
     "  --frames A-B     frames to write, from 1 (the first frame after start) to 2147483647;\n"
     "                   --frames N writes frame N alone. Frames before A are composed, not written.\n"
     "  --out DIR        write each frame as DIR/frame-NNNNNN.bmp (six digits, or as many as the\n"
-    "                   last frame number has); the folder is created if missing\n"
-    PAVO_FORMAT_HELP
-    PAVO_GIF_HELP
+    "                   last frame number has); the folder is created if missing\n" PAVO_FORMAT_HELP PAVO_GIF_HELP
     "  --hashes         print one line per frame: its number and the 64-bit FNV-1a hash of its\n"
     "                   pixel bytes, in hex (to compare builds without storing frames)\n"
     "  --help           print this text\n"
@@ -155,11 +152,10 @@ bool ParseFrames(const std::string& text, Options& options, std::string& error) 
     const size_t dash = text.find('-');
     const std::string first = text.substr(0, dash);
     const std::string last = dash == std::string::npos ? first : text.substr(dash + 1);
-    if (!ParseCount(first, options.firstFrame) || !ParseCount(last, options.lastFrame) ||
-        options.firstFrame < 1 || options.lastFrame < 1 || options.firstFrame > kMaxFrame ||
-        options.lastFrame > kMaxFrame) {
-        error = "--frames wants A-B or N with whole frame numbers from 1 to " +
-                std::to_string(kMaxFrame) + ", got '" + text + "'";
+    if (!ParseCount(first, options.firstFrame) || !ParseCount(last, options.lastFrame) || options.firstFrame < 1 ||
+        options.lastFrame < 1 || options.firstFrame > kMaxFrame || options.lastFrame > kMaxFrame) {
+        error = "--frames wants A-B or N with whole frame numbers from 1 to " + std::to_string(kMaxFrame) + ", got '" +
+                text + "'";
         return false;
     }
     if (options.firstFrame > options.lastFrame) {
@@ -257,9 +253,8 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
         return false;
     }
     if (!options.gifPath.empty() && (options.width > kGifMaxSide || options.height > kGifMaxSide)) {
-        error = "--gif cannot hold " + std::to_string(options.width) + "x" +
-                std::to_string(options.height) + ": a GIF image is at most " +
-                std::to_string(kGifMaxSide) + " pixels wide and high";
+        error = "--gif cannot hold " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+                ": a GIF image is at most " + std::to_string(kGifMaxSide) + " pixels wide and high";
         return false;
     }
     return true;
@@ -377,8 +372,7 @@ bool WriteFrameFile(Export& run, const Options& options, int64_t frame, std::str
     const std::string path = FramePath(options.outDir, frame, options.lastFrame, options.png);
     if (!OpenOutput(run.output, path, false, error)) return false;
     errno = 0;
-    bool written = options.png ? WritePng(run.output.file, frameBuffer, error)
-                               : WriteBmp(run.output.file, frameBuffer);
+    bool written = options.png ? WritePng(run.output.file, frameBuffer, error) : WriteBmp(run.output.file, frameBuffer);
     if (!written) {
         error = options.png ? "cannot write '" + path + "': " + error : WriteError(run.output);
         AbandonOutput(run.output);
@@ -392,9 +386,8 @@ int RunExport(const Options& options, Export& run) {
     const int64_t byteCount = FrameByteCount(options.width, options.height);
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[static_cast<size_t>(byteCount)]());
     if (!pixels) {
-        return Fail("not enough memory for a " + std::to_string(options.width) + "x" +
-                    std::to_string(options.height) + " frame buffer (" + std::to_string(byteCount) +
-                    " bytes)");
+        return Fail("not enough memory for a " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+                    " frame buffer (" + std::to_string(byteCount) + " bytes)");
     }
     if (!options.outDir.empty() && !PrepareOutDir(options.outDir, run, error)) {
         CleanUp(run);
@@ -402,8 +395,8 @@ int RunExport(const Options& options, Export& run) {
     }
 
     screenSize = ScreenSize{options.width, options.height};
-    frameBuffer = FrameBuffer{options.width, options.height,
-                              static_cast<int32_t>(FrameRowLength(options.width)), pixels.get()};
+    frameBuffer =
+        FrameBuffer{options.width, options.height, static_cast<int32_t>(FrameRowLength(options.width)), pixels.get()};
     InitHypercube(options.width);
 
     GifAnimation gif;
@@ -472,8 +465,8 @@ int main(int argc, char** argv) {
         return RunExport(options, run);
     } catch (const std::bad_alloc&) {
         CleanUp(run);
-        return Fail("not enough memory for a " + std::to_string(options.width) + "x" +
-                    std::to_string(options.height) + " export");
+        return Fail("not enough memory for a " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+                    " export");
     } catch (const std::exception& failure) {
         CleanUp(run);
         return Fail(failure.what());

@@ -129,8 +129,7 @@ void InstallCleanupOnSignals() {
 #endif
 }
 
-bool OpenOutput(OutputFile& output, const std::string& name, bool allowStandardOutput,
-                std::string& error) {
+bool OpenOutput(OutputFile& output, const std::string& name, bool allowStandardOutput, std::string& error) {
     output = OutputFile{};
     output.name = name;
     if (allowStandardOutput && name == "-") {

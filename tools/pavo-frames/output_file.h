@@ -32,8 +32,7 @@ struct OutputFile {
 void InstallCleanupOnSignals();
 
 // Opens `name` for writing as above; "-" means standard output when allowStandardOutput.
-bool OpenOutput(OutputFile& output, const std::string& name, bool allowStandardOutput,
-                std::string& error);
+bool OpenOutput(OutputFile& output, const std::string& name, bool allowStandardOutput, std::string& error);
 
 // Proves a file can be made in `folder` by making one (a temporary file, as above, removed again
 // and covered by the same signal cleanup), before any work is done.

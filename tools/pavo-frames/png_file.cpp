@@ -28,9 +28,8 @@ extern "C" void IgnoreWarning(png_structp, png_const_charp) {}
 bool Encode(PngJob& job, const FrameBuffer& buffer) {
     if (setjmp(png_jmpbuf(job.png))) return false;  // libpng reports errors by jumping here
     png_init_io(job.png, job.file);
-    png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(buffer.width),
-                 static_cast<png_uint_32>(buffer.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(buffer.width), static_cast<png_uint_32>(buffer.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(job.png, job.info);
     for (int32_t line = 0; line < buffer.height; ++line) {
         // The buffer is bottom-up and blue-green-red; PNG is top-down and red-green-blue.

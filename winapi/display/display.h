@@ -67,16 +67,37 @@ struct DisplayImage {
 // character codes), the one numbering every caller of this interface already speaks.
 enum DisplayKey : int {
     kKeyUnnamed = 0xFF,  // a key without a name here
-    kKeyBack = 0x08, kKeyTab = 0x09, kKeyReturn = 0x0D, kKeyShift = 0x10, kKeyControl = 0x11,
-    kKeyAlt = 0x12, kKeyPause = 0x13, kKeyCapsLock = 0x14, kKeyEscape = 0x1B, kKeySpace = 0x20,
-    kKeyPageUp = 0x21, kKeyPageDown = 0x22, kKeyEnd = 0x23, kKeyHome = 0x24, kKeyLeft = 0x25,
-    kKeyUp = 0x26, kKeyRight = 0x27, kKeyDown = 0x28, kKeyInsert = 0x2D, kKeyDelete = 0x2E,
-    kKeyF1 = 0x70, kKeyF10 = 0x79,
+    kKeyBack = 0x08,
+    kKeyTab = 0x09,
+    kKeyReturn = 0x0D,
+    kKeyShift = 0x10,
+    kKeyControl = 0x11,
+    kKeyAlt = 0x12,
+    kKeyPause = 0x13,
+    kKeyCapsLock = 0x14,
+    kKeyEscape = 0x1B,
+    kKeySpace = 0x20,
+    kKeyPageUp = 0x21,
+    kKeyPageDown = 0x22,
+    kKeyEnd = 0x23,
+    kKeyHome = 0x24,
+    kKeyLeft = 0x25,
+    kKeyUp = 0x26,
+    kKeyRight = 0x27,
+    kKeyDown = 0x28,
+    kKeyInsert = 0x2D,
+    kKeyDelete = 0x2E,
+    kKeyF1 = 0x70,
+    kKeyF10 = 0x79,
 };
 
 // Pointer buttons, as bits of DisplayEvent::buttonsHeld.
 enum DisplayButton : int {
-    kButtonLeft = 1, kButtonMiddle = 2, kButtonRight = 3, kButtonX1 = 4, kButtonX2 = 5,
+    kButtonLeft = 1,
+    kButtonMiddle = 2,
+    kButtonRight = 3,
+    kButtonX1 = 4,
+    kButtonX2 = 5,
 };
 
 enum class DisplayEventKind {
@@ -170,8 +191,7 @@ void DisplayEndWait(const pollfd* fds, int count);
 // A cursor from 1-bit planes in SDL's sense (data 1 and mask 1: black; data 0 mask 1: white;
 // mask 0: transparent); null where the display has no cursors, which is no error.
 struct DisplayCursor;
-DisplayCursor* DisplayCreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX,
-                                   int hotY);
+DisplayCursor* DisplayCreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX, int hotY);
 void DisplayDestroyCursor(DisplayCursor* cursor);
 void DisplaySetCursor(DisplayCursor* cursor);
 

@@ -51,9 +51,9 @@ struct WindowState {
     const DisplayBackEnd* backEnd = nullptr;
     int width = 0;  // device pixels
     int height = 0;
-    bool foreign = false;  // drawn into another program's X window
+    bool foreign = false;         // drawn into another program's X window
     unsigned long foreignId = 0;  // that window
-    unsigned long xid = 0;  // on X11, the window's id, for the errors that name it
+    unsigned long xid = 0;        // on X11, the window's id, for the errors that name it
     // On X11: the id of the layer's own window once another client destroyed it. Errors that
     // name it are expected from then on, while SDL lets go of the window.
     unsigned long destroyedXid = 0;
@@ -68,8 +68,8 @@ struct WindowState {
 // connection.cpp: SDL's display connection, around the loop's sleep.
 struct SdlConnection {
     wl_display* display = nullptr;  // null: not on Wayland
-    int fd = -1;  // X11's or Wayland's
-    bool reading = false;  // a read is prepared: it must be ended before the next is
+    int fd = -1;                    // X11's or Wayland's
+    bool reading = false;           // a read is prepared: it must be ended before the next is
     // Something may have come in since the last pump: a wait woke for a display, or a request
     // went out whose reply may have brought events with it.
     bool pumpDue = true;

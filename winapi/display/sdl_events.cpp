@@ -21,27 +21,51 @@ int KeyOf(SDL_Keycode key) {
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
     if (key >= SDLK_F1 && key <= SDLK_F12) return kKeyF1 + (key - SDLK_F1);
     switch (key) {
-        case SDLK_PAUSE: return kKeyPause;
-        case SDLK_ESCAPE: return kKeyEscape;
-        case SDLK_PAGEUP: return kKeyPageUp;
-        case SDLK_PAGEDOWN: return kKeyPageDown;
-        case SDLK_BACKSPACE: return kKeyBack;
-        case SDLK_TAB: return kKeyTab;
-        case SDLK_RETURN: return kKeyReturn;
-        case SDLK_SPACE: return kKeySpace;
-        case SDLK_END: return kKeyEnd;
-        case SDLK_HOME: return kKeyHome;
-        case SDLK_LEFT: return kKeyLeft;
-        case SDLK_UP: return kKeyUp;
-        case SDLK_RIGHT: return kKeyRight;
-        case SDLK_DOWN: return kKeyDown;
-        case SDLK_INSERT: return kKeyInsert;
-        case SDLK_DELETE: return kKeyDelete;
-        case SDLK_CAPSLOCK: return kKeyCapsLock;
-        case SDLK_LSHIFT: case SDLK_RSHIFT: return kKeyShift;
-        case SDLK_LCTRL: case SDLK_RCTRL: return kKeyControl;
-        case SDLK_LALT: case SDLK_RALT: return kKeyAlt;
-        default: return kKeyUnnamed;
+        case SDLK_PAUSE:
+            return kKeyPause;
+        case SDLK_ESCAPE:
+            return kKeyEscape;
+        case SDLK_PAGEUP:
+            return kKeyPageUp;
+        case SDLK_PAGEDOWN:
+            return kKeyPageDown;
+        case SDLK_BACKSPACE:
+            return kKeyBack;
+        case SDLK_TAB:
+            return kKeyTab;
+        case SDLK_RETURN:
+            return kKeyReturn;
+        case SDLK_SPACE:
+            return kKeySpace;
+        case SDLK_END:
+            return kKeyEnd;
+        case SDLK_HOME:
+            return kKeyHome;
+        case SDLK_LEFT:
+            return kKeyLeft;
+        case SDLK_UP:
+            return kKeyUp;
+        case SDLK_RIGHT:
+            return kKeyRight;
+        case SDLK_DOWN:
+            return kKeyDown;
+        case SDLK_INSERT:
+            return kKeyInsert;
+        case SDLK_DELETE:
+            return kKeyDelete;
+        case SDLK_CAPSLOCK:
+            return kKeyCapsLock;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+            return kKeyShift;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+            return kKeyControl;
+        case SDLK_LALT:
+        case SDLK_RALT:
+            return kKeyAlt;
+        default:
+            return kKeyUnnamed;
     }
 }
 

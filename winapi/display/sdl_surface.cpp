@@ -37,8 +37,10 @@ const char* UndrawableReason(SDL_Window* sdlWindow, char* reason, size_t size) {
         } else {
             std::snprintf(kind, sizeof kind, "%d colours from a palette", visual->map_entries);
         }
-        std::snprintf(reason, size, "the display has depth %d (%s), and pavo draws only on "
-                      "true-colour displays of depth 15, 16, 24 or 32", attributes.depth, kind);
+        std::snprintf(reason, size,
+                      "the display has depth %d (%s), and pavo draws only on "
+                      "true-colour displays of depth 15, 16, 24 or 32",
+                      attributes.depth, kind);
     } else {
         std::snprintf(reason, size, "the display's pixel format is %s, which pavo cannot draw in",
                       SDL_GetPixelFormatName(format));
@@ -125,8 +127,8 @@ void DestroyForeign(WindowState&) { ForgetForeignWindow(); }
 
 }  // namespace
 
-const DisplayBackEnd kSdlSurfaceBackEnd = {"SDL's window surface", CreateSurface, Nothing, Nothing,
-                                           SurfaceImage, PresentSurface, nullptr};
+const DisplayBackEnd kSdlSurfaceBackEnd = {"SDL's window surface", CreateSurface,  Nothing, Nothing,
+                                           SurfaceImage,           PresentSurface, nullptr};
 
-const DisplayBackEnd kForeignWindowBackEnd = {"another program's X window", CreateForeign, DestroyForeign, Nothing,
-                                              SurfaceImage, PresentSurface, nullptr};
+const DisplayBackEnd kForeignWindowBackEnd = {
+    "another program's X window", CreateForeign, DestroyForeign, Nothing, SurfaceImage, PresentSurface, nullptr};

@@ -36,8 +36,8 @@ const char* ReachableDrivers() {
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
     const bool haveX11 = x11 != nullptr && *x11 != '\0';
     // A relative WAYLAND_DISPLAY names a socket in XDG_RUNTIME_DIR.
-    const bool haveWayland = wayland != nullptr && *wayland != '\0' &&
-                             (wayland[0] == '/' || (runtimeDir != nullptr && *runtimeDir != '\0'));
+    const bool haveWayland =
+        wayland != nullptr && *wayland != '\0' && (wayland[0] == '/' || (runtimeDir != nullptr && *runtimeDir != '\0'));
     const bool useWayland = haveWayland && !display.video.needX11 && WaylandOffersSeat();
     if (haveX11 && useWayland) return "wayland,x11";
     if (haveX11) return "x11";
@@ -77,7 +77,7 @@ std::string ConnectionFailure(const char* requested) {
     if (drivers.find("x11") != std::string::npos) {
         const char* name = std::getenv("DISPLAY");
         add(name != nullptr && *name != '\0' ? std::string("the X display '") + name + "'"
-                                              : std::string("an X display: DISPLAY is not set"));
+                                             : std::string("an X display: DISPLAY is not set"));
     }
     if (displays.empty()) return std::string("cannot start SDL's video (") + SDL_GetError() + ")";
     return "cannot connect to " + displays;
@@ -135,8 +135,8 @@ bool DisplayStart() {
     }
     if (!printed.empty()) std::fprintf(stderr, "%s\n", printed.c_str());
     const char* driver = SDL_GetCurrentVideoDriver();
-    const bool invisible = driver != nullptr &&
-                           (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    const bool invisible =
+        driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (driver == nullptr || (invisible && (requested == nullptr || std::strcmp(requested, driver) != 0))) {
         SDL_Quit();
         display.video.failed = true;

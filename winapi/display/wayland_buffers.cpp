@@ -95,19 +95,19 @@ struct WaylandBuffers {
     wl_shm_pool* pool = nullptr;
     uint8_t* memory = nullptr;
     size_t size = 0;
-    Layout layout;  // each buffer's memory is the window's size in device pixels
+    Layout layout;       // each buffer's memory is the window's size in device pixels
     int shownWidth = 0;  // what the compositor is told: whole points of it
     int shownHeight = 0;
     int stride = 0;
     uint64_t serial = 0;
     ShmBuffer buffers[kBufferCount];
-    int current = 0;  // the buffer that is the image
+    int current = 0;      // the buffer that is the image
     int behindFrom = -1;  // the buffer the image is still behind (its behind bits), or -1
     uint64_t paints = 0;
     std::vector<uint64_t> written;  // the image's written bits (DisplayImage::written)
     int wordsPerRow = 0;
     std::vector<CopyRun> runs;  // the catch-up's, kept for their memory
-    AreaList unshown;  // drawn while the window could not be shown yet: its damage
+    AreaList unshown;           // drawn while the window could not be shown yet: its damage
 };
 
 namespace {
@@ -373,8 +373,8 @@ bool Create(WindowState& window) {
     for (int i = 0; i < kBufferCount; ++i) {
         ShmBuffer& b = image->buffers[i];
         const int32_t offset = static_cast<int32_t>(bufferBytes * size_t(i));
-        b.buffer = wl_shm_pool_create_buffer(image->pool, offset, image->shownWidth, image->shownHeight,
-                                             image->stride, WL_SHM_FORMAT_XRGB8888);
+        b.buffer = wl_shm_pool_create_buffer(image->pool, offset, image->shownWidth, image->shownHeight, image->stride,
+                                             WL_SHM_FORMAT_XRGB8888);
         b.pixels = image->memory + offset;
         wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
     }

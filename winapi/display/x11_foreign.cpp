@@ -35,7 +35,7 @@ bool OpenConnection() {
     if (connection == nullptr) {
         const char* name = std::getenv("DISPLAY");
         std::string text = name == nullptr || *name == '\0' ? std::string("DISPLAY is not set: there is no X display")
-                                                             : std::string("cannot open the X display '") + name + "'";
+                                                            : std::string("cannot open the X display '") + name + "'";
         if (!printed.empty()) text += ": " + printed;
         return DisplayFail(DisplayErrorKind::kNotSupported, text.c_str());
     }
