@@ -3,7 +3,7 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libsdl2-
                 libpng-dev libgif-dev libwayland-dev libwayland-bin wayland-protocols)
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 googletest wine wine64)
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" xvfb xdotool libxfixes-dev
-               clang-14 libclang-rt-14-dev dpkg-dev man-db desktop-file-utils libxml2-utils lintian appstream nsis
+               clang-14 clang-format-14 libclang-rt-14-dev dpkg-dev man-db desktop-file-utils libxml2-utils lintian appstream nsis
                sway grim wtype jq weston libxdamage-dev
                xscreensaver xscreensaver-data mate-screensaver swayidle libxss-dev x11-xserver-utils
                dbus dbus-x11 dconf-service libglib2.0-bin libwayland-bin)
