@@ -141,9 +141,8 @@ struct RunsState {
 // while a long run still fits. The optional step's pixel is written either way, at the pixel
 // before for a short run: writing a pixel again in the same colour changes nothing, and no branch
 // then depends on t. t moves by shortChange after a short run and by longChange after a long one.
-// (Unrolling the fixed part for the commonest short runs measured no faster, in alternating
-// runs: RenderFrame took 49 to 53 us at 1920x1080 without it against 51 to 60 us with it, and
-// 228 to 261 us at 3840x2160 against 211 to 259 us. It was taken out.)
+// The fixed part is not unrolled for the commonest short runs: that was no faster
+// (docs/performance.md, "Tried and left out").
 template <class PenT>
 RunsState RunsInStep(RunsState state, ptrdiff_t runStep, ptrdiff_t endStep, uint64_t fixedSteps, int64_t shortChange,
                      int64_t longChange, PenT pen) {

@@ -162,9 +162,9 @@ CopySpan CopyRowWith(uint32_t* image, uint64_t* marks, uint64_t* written, const 
 
 }  // namespace
 
-// Where the linker happened to place the copy moved its cost by a third (where its loops fall
-// against the processor's fetch blocks), from one build to the next with the copy unchanged. So
-// each copy starts on a 64-byte line, and its loops sit the same in every build.
+// Each copy starts on a 64-byte line, so that its loops fall the same way against the
+// processor's fetch blocks in every build, whatever else the linker places before it
+// (docs/performance.md, "Tried and left out", says what it cost otherwise).
 #define PAVO_COPY_ENTRY __attribute__((aligned(64)))
 
 PAVO_COPY_ENTRY

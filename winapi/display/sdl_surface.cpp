@@ -87,9 +87,8 @@ bool SurfaceImage(WindowState& window, DisplayImage& image) {
 }
 
 // Each area is one request to the X server (an XShmPutImage), which costs it about as much as
-// copying 2,500 pixels (some 2.5 us against under a nanosecond a pixel, on Xvfb). So an area
-// that follows another in the same rows, after a gap that costs less than a request, is sent
-// with it as one.
+// copying 2,500 pixels (measured on Xvfb: docs/performance.md). So an area that follows another
+// in the same rows, after a gap that costs less than a request, is sent with it as one.
 constexpr int64_t kPixelsARequestCosts = 2500;
 
 int JoinForRequests(const DisplayRect* areas, int count, SDL_Rect* out) {
