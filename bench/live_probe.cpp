@@ -28,6 +28,7 @@
 
 #include "geometry/hypercube.h"
 #include "tests/support/reference_model.h"
+#include "tests/support/pixels.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ int LiteralMedian(const char* size) {
 int MemsetMedian(const char* size) {
     int width = 0, height = 0;
     if (std::sscanf(size, "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) return Fail("memset wants WxH");
-    const size_t bytes = size_t((width * 3 + 3) / 4 * 4) * size_t(height);
+    const size_t bytes = DibRowLength(width) * size_t(height);
     std::vector<unsigned char> buffer(bytes, 1);
     std::vector<int64_t> times;
     for (int i = 0; i < 201; ++i) {

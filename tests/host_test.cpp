@@ -6,7 +6,7 @@
 #include "raster/raster.h"
 #include "render/render_frame.h"
 #include "tests/support/test_support.h"
-#include "tests/winapi_fixture.h"
+#include "tests/support/layer_fixture.h"
 #include "tests/support/pixels.h"
 
 namespace {

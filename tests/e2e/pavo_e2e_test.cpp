@@ -284,8 +284,8 @@ TEST(PavoWithoutDisplay, EndsWithStatus1AndOneLineThatNamesTheDisplay) {
 // buffer: the window at (x, y) from the screen's top-left.
 std::vector<uint8_t> Crop(const std::vector<uint8_t>& shot, const XServer& server, int x, int y, int width,
                           int height) {
-    const size_t screenRow = static_cast<size_t>((3 * server.width + 3) / 4 * 4);
-    const size_t row = static_cast<size_t>((3 * width + 3) / 4 * 4);
+    const size_t screenRow = DibRowLength(server.width);
+    const size_t row = DibRowLength(width);
     std::vector<uint8_t> out(row * static_cast<size_t>(height), 0);
     for (int r = 0; r < height; ++r) {
         const size_t from = static_cast<size_t>(server.height - 1 - (y + height - 1 - r)) * screenRow + 3 * size_t(x);
@@ -297,7 +297,7 @@ std::vector<uint8_t> Crop(const std::vector<uint8_t>& shot, const XServer& serve
 
 // Everything of the screen but the window at (x, y), width x height, blacked out.
 std::vector<uint8_t> Outside(std::vector<uint8_t> shot, const XServer& server, int x, int y, int width, int height) {
-    const size_t screenRow = static_cast<size_t>((3 * server.width + 3) / 4 * 4);
+    const size_t screenRow = DibRowLength(server.width);
     for (int sy = y; sy < y + height; ++sy) {
         const size_t at = static_cast<size_t>(server.height - 1 - sy) * screenRow + 3 * size_t(x);
         std::fill(shot.begin() + ptrdiff_t(at), shot.begin() + ptrdiff_t(at + 3 * size_t(width)), 0);

@@ -17,6 +17,7 @@
 
 #include "tests/e2e/program_fixture.h"
 #include "tests/e2e/wayland_session.h"
+#include "tests/support/pixels.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ TEST_F(PavoOnWayland, FollowsItsWindowWhenFloatedAndResized) {
         // Around the window, the desktop only (the colour of the output's corner, which the
         // centred window leaves free): nothing of a surface larger than the window.
         ASSERT_FALSE(shot.empty());
-        const size_t row = (1280 * 3 + 3) / 4 * 4;
+        const size_t row = DibRowLength(1280);
         const uint8_t* desktop = &shot[(720 - 1) * row];  // the top-left pixel
         int outside = 0;
         for (int y = 0; y < 720; ++y) {

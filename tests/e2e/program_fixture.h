@@ -18,6 +18,7 @@
 #include "render/render_frame.h"
 #include "tests/e2e/x_session.h"
 #include "tests/support/test_support.h"
+#include "tests/support/pixels.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -85,7 +86,7 @@ private:
 
     bool MatchesPart(const std::vector<uint8_t>& shot, int screenWidth, int screenHeight, int x, int y, int width,
                      int height) const {
-        const size_t shotRow = (static_cast<size_t>(screenWidth) * 3 + 3) / 4 * 4;
+        const size_t shotRow = DibRowLength(screenWidth);
         if (x < 0 || y < 0 || x + width > screenWidth || y + height > screenHeight || width > frameBuffer.width ||
             height > frameBuffer.height || shot.size() != shotRow * static_cast<size_t>(screenHeight)) {
             return false;

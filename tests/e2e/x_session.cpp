@@ -1,5 +1,6 @@
 // x_session.cpp - see x_session.h.
 #include "tests/e2e/x_session.h"
+#include "tests/support/pixels.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -261,7 +262,7 @@ std::vector<uint8_t> Screenshot(XServer& server) {
     XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
                               AllPlanes, ZPixmap);
     if (image == nullptr) return {};
-    const size_t rowLength = static_cast<size_t>((3 * w + 3) / 4 * 4);
+    const size_t rowLength = DibRowLength(w);
     std::vector<uint8_t> pixels(rowLength * static_cast<size_t>(h), 0);
     // Each channel taken from where the visual keeps it, to the top bits of a byte.
     const auto channel = [](unsigned long pixel, unsigned long mask) {

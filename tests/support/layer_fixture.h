@@ -1,4 +1,4 @@
-// winapi_fixture.h - a window of the Linux Win32 layer on SDL's dummy video driver, for tests
+// layer_fixture.h - a window of the Linux Win32 layer on SDL's dummy video driver, for tests
 // that need no X server: SDL events are pushed by hand and the window image read back directly.
 // Every test starts from the layer's start state: the fixture resets it after each test.
 #pragma once

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "tests/winapi_fixture.h"
+#include "tests/support/layer_fixture.h"
 #include "tests/support/pixels.h"
 
 namespace {
