@@ -378,6 +378,10 @@ TEST_F(PavoInstallerUnderWine, InstallsRunsAndUninstallsSilently) {
         ASSERT_EQ(RunCommand({PAVO_WINE, "C:\\Program Files\\pavo\\Uninstall.exe", "/S"}, WineEnv()), 0);
         for (int i = 0; i < 300 && (fs::exists(installed) || fs::exists(screensaver)); ++i)
             std::this_thread::sleep_for(100ms);
+        // Its last steps (the user's setting) can come after the files are gone: a setting made
+        // before they have would be taken away with the old one.
+        for (int i = 0; i < 60 && RunCommand({PAVO_WINE, "reg", "query", settings}, WineEnv()) == 0; ++i)
+            std::this_thread::sleep_for(250ms);
         RunCommand({"wineserver", "-w"}, WineEnv());
     };
 
