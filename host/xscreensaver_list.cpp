@@ -91,7 +91,8 @@ std::vector<ResourceLine> ReadResourceLines(const std::string& text) {
     return lines;
 }
 
-// The last line named `name`: the one XScreenSaver keeps. Null when there is none.
+// The last line named `name`: the one XScreenSaver keeps, pointing into `lines`. Null when there
+// is none.
 const ResourceLine* FindResource(const std::vector<ResourceLine>& lines, const std::string& name) {
     const ResourceLine* found = nullptr;
     for (const ResourceLine& line : lines) {
@@ -169,7 +170,8 @@ PavoEntries FindPavo(const std::string& text, const ResourceLine& programs) {
 // The text of the defaults' `*programs:` resource as a user file's `programs:` resource, with
 // pavo's line first.
 std::string DefaultProgramsWithPavo(const std::string& appDefaults) {
-    const ResourceLine* list = FindResource(ReadResourceLines(appDefaults), "*programs");
+    const std::vector<ResourceLine> lines = ReadResourceLines(appDefaults);
+    const ResourceLine* list = FindResource(lines, "*programs");
     if (list == nullptr) return std::string("programs:\t\\\n") + EntryLine(false);
     std::string resource = appDefaults.substr(list->begin, list->end - list->begin);
     if (resource.back() != '\n') resource += '\n';
@@ -181,7 +183,8 @@ std::string DefaultProgramsWithPavo(const std::string& appDefaults) {
 // Where `selected:` is, moved on by one so that it names the same entry after one went in above
 // it. Unchanged when it is missing or names none (a negative number, or not a number).
 std::string MoveSelectionOn(std::string text) {
-    const ResourceLine* selected = FindResource(ReadResourceLines(text), "selected");
+    const std::vector<ResourceLine> lines = ReadResourceLines(text);
+    const ResourceLine* selected = FindResource(lines, "selected");
     if (selected == nullptr) return text;
     size_t first = selected->valueBegin;
     while (first < selected->end && IsBlank(text[first])) ++first;
@@ -209,7 +212,8 @@ size_t ListCutShortAt(const std::string& text, const ResourceLine& programs) {
 }  // namespace
 
 bool ListHasPavo(const std::string& fileText) {
-    const ResourceLine* programs = FindResource(ReadResourceLines(fileText), "programs");
+    const std::vector<ResourceLine> lines = ReadResourceLines(fileText);
+    const ResourceLine* programs = FindResource(lines, "programs");
     return programs != nullptr && FindPavo(fileText, *programs).enabled;
 }
 
