@@ -17,6 +17,7 @@
 #include "host/host.h"
 #include "raster/raster.h"
 
+#include "host/monitors.h"
 #include "host/platform_pieces.h"
 #include "host/settings.h"
 
@@ -27,8 +28,6 @@ constexpr int kCursorPlaneBytes = kCursorSide / 8 * kCursorSide;
 
 constexpr UINT kTimerPeriodMs = 1;
 
-constexpr int kMaxBlankWindows = 16;
-
 struct Resources {
     HINSTANCE instance = nullptr;
     HBRUSH backgroundBrush = nullptr;
@@ -36,14 +35,10 @@ struct Resources {
     HGLOBAL pixelBlock = nullptr;
     bool timerPeriodSet = false;
     bool classRegistered = false;
-    bool blankClassRegistered = false;
-    HWND blankWindows[kMaxBlankWindows] = {};
-    int blankWindowCount = 0;
 };
 
 void Release(Resources& resources) {
-    for (int i = 0; i < resources.blankWindowCount; ++i) DestroyWindow(resources.blankWindows[i]);
-    if (resources.blankClassRegistered) UnregisterClassA(kBlankClassName, resources.instance);
+    ReleaseMonitorCovers();
     // The classes go before the brush and cursor they name.
     if (resources.classRegistered) UnregisterClassA(kWindowClassName, resources.instance);
     if (resources.timerPeriodSet) timeEndPeriod(kTimerPeriodMs);
@@ -79,34 +74,6 @@ std::string LastErrorText() {
 std::string Failed(const std::string& what) {
     const std::string reason = LastErrorText();
     return reason.empty() ? what : what + ": " + reason;
-}
-
-// A black, topmost window over each monitor but the primary one, so that nothing of the desktop
-// shows while the screensaver runs and the figure is never cut by a seam between monitors.
-BOOL CALLBACK CoverMonitor(HMONITOR monitor, HDC, RECT*, LPARAM data) {
-    Resources& resources = *reinterpret_cast<Resources*>(data);
-    MONITORINFO info = {};
-    info.cbSize = sizeof info;
-    if (!GetMonitorInfoA(monitor, &info) || (info.dwFlags & MONITORINFOF_PRIMARY) != 0) return TRUE;
-    if (resources.blankWindowCount == kMaxBlankWindows) return FALSE;
-    const RECT& r = info.rcMonitor;
-    HWND blank = CreateWindowExA(WS_EX_TOPMOST, kBlankClassName, "", WS_POPUP | WS_VISIBLE, r.left, r.top,
-                                 r.right - r.left, r.bottom - r.top, nullptr, nullptr, resources.instance, nullptr);
-    if (blank != nullptr) resources.blankWindows[resources.blankWindowCount++] = blank;
-    return TRUE;
-}
-
-void CoverOtherMonitors(Resources& resources) {
-    WNDCLASSA blankClass = {};
-    blankClass.lpfnWndProc = BlankWindowProc;
-    blankClass.hInstance = resources.instance;
-    blankClass.hCursor = resources.blankCursor;
-    blankClass.hbrBackground = resources.backgroundBrush;
-    blankClass.lpszClassName = kBlankClassName;
-    resources.blankClassRegistered = RegisterClassA(&blankClass) != 0;
-    if (resources.blankClassRegistered) {
-        EnumDisplayMonitors(nullptr, nullptr, CoverMonitor, reinterpret_cast<LPARAM>(&resources));
-    }
 }
 
 // Where the animation is drawn: the preview's parent window (none for the full-screen runs),
@@ -292,7 +259,7 @@ int RunAnimation(const RunCommand& command) {
     if (command.mode == RunMode::kScreensaver) {
         hostState.pointerAtStart = POINT{0, 0};
         hostState.pointerKnown = GetCursorPos(&hostState.pointerAtStart) != FALSE;
-        CoverOtherMonitors(resources);
+        CoverOtherMonitors(resources.instance, resources.backgroundBrush, resources.blankCursor);
     }
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);  // paints the first frame

@@ -1,5 +1,6 @@
 // window_proc.cpp - the window procedure: timer ticks, painting and the four keys.
 #include "host/host.h"
+#include "host/monitors.h"
 
 #include "geometry/hypercube.h"
 #include "raster/raster.h"
@@ -75,7 +76,9 @@ bool EndsScreensaver(UINT message, WPARAM wParam) {
 
 // Closes the animation's window, once: closing it deactivates it, which would end it again.
 void EndScreensaver() {
-    if (hostState.ending || hostState.mainWindow == nullptr) return;
+    // Starting over at a new size closes the window, and the activation leaves with it: that is
+    // no user's return.
+    if (hostState.ending || hostState.mainWindow == nullptr || hostState.restartAtNewSize) return;
     hostState.ending = true;
     SendMessageA(hostState.mainWindow, WM_CLOSE, 0, 0);
 }
@@ -112,6 +115,20 @@ void OnPaint(HWND hwnd) {
     EndPaint(hwnd, &paint);
 }
 
+// The monitors changed, the primary now `width` x `height`: at a new size the animation starts
+// over (the window closes, and the run begins again at the new size); otherwise it carries on,
+// and the screensaver covers the other monitors as they are now. True when the window closed.
+bool OnMonitorsChanged(HWND hwnd, int width, int height) {
+    if (width > 0 && height > 0 && (width != frameBuffer.width || height != frameBuffer.height)) {
+        hostState.restartAtNewSize = true;
+        ReleaseMonitorCovers();  // the next run covers the monitors as they are then
+        DestroyWindow(hwnd);
+        return true;
+    }
+    if (hostState.mode == RunMode::kScreensaver) FollowMonitorChanges();
+    return false;
+}
+
 }  // namespace
 
 void FillBitmapHeader(BITMAPINFO& info, int32_t width, int32_t height) {
@@ -141,11 +158,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     }
     // The screen changed size (a monitor's resolution, or the monitor itself): the full-screen
     // window and its frame buffer follow it, from the start, as the preview follows its window.
-    if (message == WM_DISPLAYCHANGE && hostState.mode != RunMode::kPreview &&
-        (LOWORD(lParam) != frameBuffer.width || HIWORD(lParam) != frameBuffer.height)) {
-        hostState.restartAtNewSize = true;
-        DestroyWindow(hwnd);
-        return 0;
+    if (message == WM_DISPLAYCHANGE && hostState.mode != RunMode::kPreview) {
+        if (OnMonitorsChanged(hwnd, LOWORD(lParam), HIWORD(lParam))) return 0;
+        return DefWindowProcA(hwnd, message, wParam, lParam);
     }
     switch (message) {
         case WM_CREATE:
@@ -163,6 +178,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         case WM_TIMER:
             // No erase: frames follow each other without a black flash.
             InvalidateRect(hwnd, &hostState.invalidRect, FALSE);
+            // The screensaver also looks for other monitors itself: Wine reports no change while
+            // the primary keeps its size, and Windows may report one before its list is new.
+            if (hostState.mode == RunMode::kScreensaver && MonitorCheckDue(GetTickCount())) FollowMonitorChanges();
             return 0;
         case WM_KEYDOWN:
             OnKey(hwnd, wParam);

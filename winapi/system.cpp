@@ -80,6 +80,8 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
 
 MMRESULT timeBeginPeriod(UINT) { return TIMERR_NOERROR; }
 
+DWORD GetTickCount() { return static_cast<DWORD>(NowUs() / 1000); }
+
 MMRESULT timeEndPeriod(UINT) { return TIMERR_NOERROR; }
 
 // =============================================================================================

@@ -21,7 +21,7 @@
 //   system     GetSystemMetrics (SM_CXSCREEN, SM_CYSCREEN), GetModuleHandleA, GetCursorPos,
 //              the primary monitor, MessageBoxA (information on stdout, the rest as
 //              "caption: text" on stderr), timeBeginPeriod and timeEndPeriod (nothing to do:
-//              timers here are exact)                                          system.cpp
+//              timers here are exact), GetTickCount                           system.cpp
 // These files are the Win32 surface; what they show goes through one display interface
 // (display/display.h) to the back ends under it. The surface's state is one record of small
 // records, `layer` (layer_state.h).
@@ -227,6 +227,7 @@ struct BITMAPINFO {
 #define WS_EX_TOPMOST 0x00000008u
 #define MONITORINFOF_PRIMARY 0x00000001u
 #define SW_SHOWNORMAL 1
+#define SW_SHOWNOACTIVATE 4  // shown as SW_SHOWNORMAL: the layer has one window, always active
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
 #define GMEM_FIXED 0x0000
@@ -333,3 +334,6 @@ DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languag
 // asked for; here timers already keep to the millisecond, so both calls succeed and do nothing.
 MMRESULT timeBeginPeriod(UINT period);
 MMRESULT timeEndPeriod(UINT period);
+
+// Milliseconds since an arbitrary start (the layer's: the process's clock), wrapping as Windows'.
+DWORD GetTickCount();
