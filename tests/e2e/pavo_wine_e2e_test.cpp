@@ -314,6 +314,7 @@ TEST_F(PavoScreensaverUnderWine, PreviewIsAChildCoveringTheWindowAndEndsWithIt) 
 // The settings program ends without destroying the window the preview is shown in: the preview
 // sees that the program is gone and ends, instead of running on unseen.
 TEST_F(PavoScreensaverUnderWine, PreviewEndsWhenItsWindowsProgramGoesAway) {
+    AdoptOrphans();  // the preview outlives the program that started it
     ASSERT_TRUE(StartXServer(server, 1024, 768));
     std::vector<std::string> env = WineEnv();
     env.push_back("DISPLAY=" + server.display);
@@ -324,7 +325,7 @@ TEST_F(PavoScreensaverUnderWine, PreviewEndsWhenItsWindowsProgramGoesAway) {
     bool ended = false;
     for (int tries = 0; tries < 100 && !ended; ++tries) {
         std::this_thread::sleep_for(100ms);
-        ended = RunForOutput({"pgrep", "-f", "pavo\\.scr /p"}, {}).empty();
+        ended = DescendantsRunning(getpid(), "pavo.scr /p").empty();
     }
     EXPECT_TRUE(ended) << "the preview runs on after its window's program ended";
 }

@@ -131,7 +131,11 @@ std::string ReadErrors(const Child& child) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<pid_t> DescendantsNamed(pid_t ancestor, const std::string& name) {
+namespace {
+
+// The live processes below `ancestor` for which `wanted(pid, name)` holds.
+template <class WantedFn>
+std::vector<pid_t> Descendants(pid_t ancestor, WantedFn wanted) {
     std::map<pid_t, pid_t> parents;
     std::map<pid_t, std::string> names;
     std::error_code error;
@@ -151,7 +155,7 @@ std::vector<pid_t> DescendantsNamed(pid_t ancestor, const std::string& name) {
     }
     std::vector<pid_t> found;
     for (const auto& [pid, processName] : names) {
-        if (processName != name || pid == ancestor) continue;
+        if (pid == ancestor || !wanted(pid, processName)) continue;
         for (pid_t up = parents[pid]; up > 1; up = parents.count(up) != 0 ? parents[up] : 0) {
             if (up == ancestor) {
                 found.push_back(pid);
@@ -160,6 +164,21 @@ std::vector<pid_t> DescendantsNamed(pid_t ancestor, const std::string& name) {
         }
     }
     return found;
+}
+
+}  // namespace
+
+std::vector<pid_t> DescendantsNamed(pid_t ancestor, const std::string& name) {
+    return Descendants(ancestor, [&](pid_t, const std::string& processName) { return processName == name; });
+}
+
+std::vector<pid_t> DescendantsRunning(pid_t ancestor, const std::string& part) {
+    return Descendants(ancestor, [&](pid_t pid, const std::string&) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+        std::string line((std::istreambuf_iterator<char>(in)), {});
+        for (char& c : line) c = c == '\0' ? ' ' : c;
+        return line.find(part) != std::string::npos;
+    });
 }
 
 void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }

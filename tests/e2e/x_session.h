@@ -47,6 +47,10 @@ int RunCommand(const std::vector<std::string>& argv, const std::vector<std::stri
 // other runs and the user's own programs share the machine.
 std::vector<pid_t> DescendantsNamed(pid_t ancestor, const std::string& name);
 
+// The same for the processes whose command line (its words joined by blanks) holds `part`: for
+// Wine's, whose name is the loader's but whose command line is the Windows program's.
+std::vector<pid_t> DescendantsRunning(pid_t ancestor, const std::string& part);
+
 // Makes this process the one that orphans among its descendants are handed to, so that what a
 // daemon it started leaves behind is still found by DescendantsNamed(getpid(), ...).
 void AdoptOrphans();
