@@ -13,6 +13,7 @@
 
 #include "winapi/display/backend.h"
 #include "winapi/display/display_errors.h"
+#include "winapi/display/request_joining.h"
 #include "winapi/display/x11_foreign.h"
 
 namespace {
@@ -86,34 +87,18 @@ bool SurfaceImage(WindowState& window, DisplayImage& image) {
     return true;
 }
 
-// Each area is one request to the X server (an XShmPutImage), which costs it about as much as
-// copying 2,500 pixels (measured on Xvfb: docs/performance.md). So an area that follows another
-// in the same rows, after a gap that costs less than a request, is sent with it as one.
-constexpr int64_t kPixelsARequestCosts = 2500;
-
-int JoinForRequests(const DisplayRect* areas, int count, SDL_Rect* out) {
-    int joined = 0;
-    for (int i = 0; i < count; ++i) {
-        const DisplayRect& r = areas[i];
-        if (joined > 0) {
-            SDL_Rect& last = out[joined - 1];
-            const int64_t gap = int64_t(r.left) - (last.x + last.w);
-            if (last.y == r.top && last.y + last.h == r.bottom && gap >= 0 && gap * last.h <= kPixelsARequestCosts) {
-                last.w = r.right - last.x;
-                continue;
-            }
-        }
-        out[joined++] = SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
-    }
-    return joined;
-}
-
 // SDL's surface is current: a paint looked it up as it began, and a resize since (which would
 // make SDL refuse the update) is followed by a paint of the whole window.
 void PresentSurface(WindowState& window, const DisplayRect* areas, int count) {
+    static DisplayRect joined[kMaxPresentAreas];
     static SDL_Rect rects[kMaxPresentAreas];
     if (count > kMaxPresentAreas) count = kMaxPresentAreas;
-    SDL_UpdateWindowSurfaceRects(window.sdl, rects, JoinForRequests(areas, count, rects));
+    const int requests = JoinForRequests(areas, count, joined);
+    for (int i = 0; i < requests; ++i) {
+        const DisplayRect& r = joined[i];
+        rects[i] = SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    }
+    SDL_UpdateWindowSurfaceRects(window.sdl, rects, requests);
 }
 
 bool CreateForeign(WindowState& window) {
