@@ -52,14 +52,13 @@ bool Continues(const std::string& text, size_t lineEnd) {
 
 // One resource line as XScreenSaver reads it: its physical lines joined, "name: value".
 struct ResourceLine {
-    std::string name;  // between the leading blanks and the colon
-    bool hasColon = false;
+    std::string name;         // between the leading blanks and the colon
     size_t begin = 0;         // its first byte in the file
     size_t firstLineEnd = 0;  // just past its first physical line
     size_t lastLineBegin = 0;
-    size_t end = 0;         // just past its last physical line
-    size_t valueBegin = 0;  // just past the colon
-    size_t lineNumber = 1;  // of its first physical line, from 1
+    size_t end = 0;             // just past its last physical line
+    size_t valueBegin = 0;      // just past the colon
+    size_t lastLineNumber = 1;  // of its last physical line, from 1
 };
 
 std::vector<ResourceLine> ReadResourceLines(const std::string& text) {
@@ -68,22 +67,20 @@ std::vector<ResourceLine> ReadResourceLines(const std::string& text) {
     for (size_t at = 0; at < text.size();) {
         ResourceLine line;
         line.begin = at;
-        line.lineNumber = number;
         line.firstLineEnd = LineEnd(text, at);
         line.lastLineBegin = at;
         line.end = line.firstLineEnd;
-        ++number;
         while (Continues(text, line.end) && line.end < text.size()) {
             line.lastLineBegin = line.end;
             line.end = LineEnd(text, line.end);
             ++number;
         }
+        line.lastLineNumber = number++;
         at = line.end;
         size_t key = line.begin;
         while (key < line.end && IsBlank(text[key])) ++key;
         const size_t colon = text.find(':', key);
-        line.hasColon = colon != std::string::npos && colon < line.end;
-        if (!line.hasColon) continue;
+        if (colon == std::string::npos || colon >= line.end) continue;
         line.name = text.substr(key, colon - key);
         line.valueBegin = colon + 1;
         lines.push_back(line);
@@ -204,9 +201,7 @@ size_t ListCutShortAt(const std::string& text, const ResourceLine& programs) {
     size_t end = last.size();
     while (end > 0 && IsBlank(last[end - 1])) --end;
     if (end == last.size() || end == 0 || last[end - 1] != '\\') return 0;
-    size_t number = programs.lineNumber;
-    for (size_t at = programs.begin; at < programs.lastLineBegin; at = LineEnd(text, at)) ++number;
-    return number;
+    return programs.lastLineNumber;
 }
 
 }  // namespace
