@@ -13,8 +13,6 @@ struct MonitorList {
 
 struct MonitorCovers {
     HINSTANCE instance = nullptr;
-    HBRUSH background = nullptr;
-    HCURSOR cursor = nullptr;
     bool classRegistered = false;
     MonitorList covered;  // what the windows cover
     HWND windows[kMaxMonitorCovers] = {};
@@ -75,8 +73,6 @@ void Cover(const MonitorList& list) {
 
 void CoverOtherMonitors(HINSTANCE instance, HBRUSH background, HCURSOR cursor) {
     covers.instance = instance;
-    covers.background = background;
-    covers.cursor = cursor;
     if (!covers.classRegistered) {
         WNDCLASSA blankClass = {};
         blankClass.lpfnWndProc = BlankWindowProc;
@@ -89,13 +85,12 @@ void CoverOtherMonitors(HINSTANCE instance, HBRUSH background, HCURSOR cursor) {
     if (covers.classRegistered) Cover(OtherMonitors());
 }
 
-bool FollowMonitorChanges() {
-    if (!covers.classRegistered) return false;
+void FollowMonitorChanges() {
+    if (!covers.classRegistered) return;
     const MonitorList now = OtherMonitors();
-    if (SameMonitors(now, covers.covered)) return false;
+    if (SameMonitors(now, covers.covered)) return;
     DestroyCovers();
     Cover(now);
-    return true;
 }
 
 bool MonitorCheckDue(DWORD nowMs) {

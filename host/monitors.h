@@ -21,8 +21,8 @@ constexpr DWORD kMonitorCheckIntervalMs = 1000;
 // Registers the covers' class (once) and covers the other monitors as they are now.
 void CoverOtherMonitors(HINSTANCE instance, HBRUSH background, HCURSOR cursor);
 
-// Makes the covers anew when the other monitors are not the ones covered; true when it did.
-bool FollowMonitorChanges();
+// Makes the covers anew when the other monitors are not the ones covered.
+void FollowMonitorChanges();
 
 // Whether it is time to look for changes, at most once every kMonitorCheckIntervalMs while
 // there are covers to keep: asked on each frame tick.
