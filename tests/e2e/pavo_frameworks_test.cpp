@@ -29,11 +29,6 @@ constexpr int kNobody = 65534;
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 bool WriteFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;

@@ -337,21 +337,16 @@ TEST(PavoUnderSwayidle, SaverHoldsNoInhibitorAndEndsOnTheUsersReturn) {
     }
 }
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 // The swayidle line the README gives, word for word, and the man page gives the same. Run with
 // shorter times and a file written in place of the lock: pavo shows exact frames after the first
 // timeout, and the second timeout still comes while pavo runs.
 TEST(PavoUnderSwayidle, TheReadmesLineShowsPavoAndStillLocksOnTime) {
     AdoptOrphans();
-    const std::string readme = ReadText(std::string(PAVO_SOURCE_DIR) + "/README.md");
+    const std::string readme = ReadFile(std::string(PAVO_SOURCE_DIR) + "/README.md");
     const size_t start = readme.find("`swayidle ");
     ASSERT_NE(start, std::string::npos) << "the README gives no swayidle line";
     std::string line = readme.substr(start + 1, readme.find('`', start + 1) - start - 1);
-    std::string manual = ReadText(std::string(PAVO_SOURCE_DIR) + "/packaging/pavo.6");
+    std::string manual = ReadFile(std::string(PAVO_SOURCE_DIR) + "/packaging/pavo.6");
     for (size_t at = manual.find("\\-"); at != std::string::npos; at = manual.find("\\-", at)) manual.erase(at, 1);
     EXPECT_NE(manual.find(line), std::string::npos) << "the man page gives another line than the README's: " << line;
 

@@ -126,10 +126,12 @@ void Stop(Child& child) {
     WaitForExit(child, std::chrono::seconds(5));
 }
 
-std::string ReadErrors(const Child& child) {
-    std::ifstream in(child.errorsPath);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
+
+std::string ReadErrors(const Child& child) { return ReadFile(child.errorsPath); }
 
 namespace {
 

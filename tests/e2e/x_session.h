@@ -35,6 +35,9 @@ void Stop(Child& child);
 
 std::string ReadErrors(const Child& child);
 
+// A file's whole content; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
 // Runs argv to completion with `extraEnv` added and returns what it wrote on stdout; empty when
 // it failed.
 std::string RunForOutput(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv);
