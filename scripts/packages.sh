@@ -1,6 +1,6 @@
 # packages.sh - the Debian packages each kind of build needs; sourced by the other scripts.
 BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev libxrandr-dev
-                libpng-dev libgif-dev libwayland-dev libwayland-bin wayland-protocols)
+                libpng-dev libgif-dev libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev)
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 googletest wine wine64)
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" xvfb xdotool libxfixes-dev
                clang-14 clang-format-14 libclang-rt-14-dev dpkg-dev man-db desktop-file-utils libxml2-utils lintian appstream nsis

@@ -67,8 +67,8 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
     return TRUE;
 }
 
-HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
-                     HWND parent, HMENU, HINSTANCE, LPVOID) {
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
     const WindowClass* windowClass = FindClass(className);
     WinapiWindow& window = layer.window;
     if (windowClass == nullptr || window.alive || width <= 0 || height <= 0) return nullptr;
@@ -82,6 +82,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
     request.title = windowName != nullptr ? windowName : "";
     request.className = windowClass->name;
     request.popup = (style & WS_POPUP) != 0;
+    request.topmost = (exStyle & WS_EX_TOPMOST) != 0;
     request.x = x;
     request.y = y;
     request.width = width;

@@ -54,6 +54,11 @@ protected:
     void StartAt(const OutputCase& output, const std::vector<std::string>& extraEnv = {}) {
         ASSERT_TRUE(StartCompositor(compositor, output.width, output.height, output.scale))
             << "cannot start sway headless: " << ReadErrors(compositor.process);
+        ASSERT_NO_FATAL_FAILURE(StartProgram(output, extraEnv));
+    }
+
+    // pavo on the running compositor, once its window is there.
+    void StartProgram(const OutputCase& output, const std::vector<std::string>& extraEnv = {}) {
         std::vector<std::string> env = CompositorEnv(compositor);
         env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
@@ -62,6 +67,7 @@ protected:
         program = Spawn({PAVO_PATH}, env, {"SDL_VIDEODRIVER", "DISPLAY"});
         ASSERT_GT(program.pid, 0);
         matcher = std::make_unique<FrameMatcher>(output.width, output.height);
+        view = CompositorView{};
         const auto deadline = Clock::now() + 20s;
         while (!FindView(compositor, program.pid, view) && Clock::now() < deadline) {
             ASSERT_EQ(WaitForExit(program, 0ms), -1) << "pavo ended: " << ReadErrors(program);
@@ -244,6 +250,65 @@ TEST_F(PavoOnWayland, FollowsItsWindowWhenFloatedAndResized) {
     }
 }
 
+// Every wtype call is a new virtual keyboard with a keymap of its own, which the compositor sends
+// before the keys: each is taken before the keys that follow it, so none goes missing. Twenty
+// runs of three keys, each from a call of its own; the last, Esc, ends pavo every time.
+TEST_F(PavoOnWayland, TakesEveryKeyOfSuccessiveVirtualKeyboards) {
+    const OutputCase output{1280, 720, 1};
+    ASSERT_TRUE(StartCompositor(compositor, output.width, output.height, output.scale))
+        << "cannot start sway headless: " << ReadErrors(compositor.process);
+    for (int run = 1; run <= 20; ++run) {
+        SCOPED_TRACE(testing::Message() << "run " << run);
+        ASSERT_NO_FATAL_FAILURE(StartProgram(output));
+        Keys({"Next"});
+        Keys({"Pause"});
+        Keys({"Escape"});
+        EXPECT_EQ(WaitForExit(program, 2s), 0) << "Esc did not end pavo";
+        Stop(program);
+        std::remove(program.errorsPath.c_str());
+    }
+}
+
+// The saver goes on the overlay layer: above another program's full-screen window, with the
+// keyboard its own, and the window is there as it was once pavo ends.
+TEST_F(PavoOnWayland, SaverCoversAnotherProgramsFullScreenWindow) {
+    ASSERT_TRUE(StartCompositor(compositor, 1280, 720, 1)) << ReadErrors(compositor.process);
+    Child other = Spawn({"weston-fullscreen"}, CompositorEnv(compositor), {"DISPLAY"});
+    ASSERT_GT(other.pid, 0);
+    CompositorView otherView;
+    for (const auto deadline = Clock::now() + 10s;
+         Clock::now() < deadline && !FindView(compositor, other.pid, otherView);) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_GT(otherView.width, 0) << "weston-fullscreen shows no window: " << ReadErrors(other);
+    const std::string criteria = "[pid=" + std::to_string(other.pid) + "]";
+    ASSERT_EQ(RunCommand({"swaymsg", criteria, "fullscreen enable"}, CompositorEnv(compositor)), 0);
+    for (const auto deadline = Clock::now() + 5s; Clock::now() < deadline && !otherView.fullscreen;) {
+        std::this_thread::sleep_for(50ms);
+        FindView(compositor, other.pid, otherView);
+    }
+    ASSERT_TRUE(otherView.fullscreen);
+
+    std::vector<std::string> env = CompositorEnv(compositor);
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+    for (const std::string& e : SanitizerEnv()) env.push_back(e);
+    program = Spawn({PAVO_PATH, "--saver"}, env, {"SDL_VIDEODRIVER", "DISPLAY"});
+    int frame = 0;
+    for (const auto deadline = Clock::now() + 10s; Clock::now() < deadline && frame == 0;) {
+        std::this_thread::sleep_for(300ms);
+        frame = FrameMatcher(1280, 720).Find(Screenshot(compositor), 2000);
+    }
+    EXPECT_NE(frame, 0) << "the output shows no exact frame over the full-screen window: " << ReadErrors(program);
+    Keys({"Escape"});
+    EXPECT_EQ(WaitForExit(program, 3s), 0) << "the keyboard was not the saver's";
+    EXPECT_EQ(ReadErrors(program), "");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(WaitForExit(other, 0ms), -1) << "the other program ended";
+    EXPECT_TRUE(FindView(compositor, other.pid, otherView) && otherView.fullscreen);
+    Stop(other);
+    std::remove(other.errorsPath.c_str());
+}
+
 // The compositor dies under the program, while it sleeps paused and while it animates.
 TEST_P(PavoOnWaylandOutput, CompositorGoingAwayEndsWithStatus1AndOneLine) {
     for (bool paused : {true, false}) {
@@ -262,8 +327,24 @@ INSTANTIATE_TEST_SUITE_P(Outputs, PavoOnWaylandOutput,
                                          OutputCase{1920, 1080, 1.5}),
                          OutputCaseName);
 
+// The saver swayidle started (the newest pavo of this test's process tree) once it shows an
+// exact frame over the whole output; 0 when none does in time.
+pid_t WaitForSaverFrame(Compositor& compositor, std::chrono::seconds timeout) {
+    for (const auto deadline = Clock::now() + timeout; Clock::now() < deadline;) {
+        std::this_thread::sleep_for(300ms);
+        const std::vector<pid_t> ours = DescendantsNamed(getpid(), "pavo");
+        if (ours.empty()) continue;
+        // A matcher of its own each time: one that searched a shot of the desktop has gone past
+        // the frames to come.
+        if (FrameMatcher(compositor.width, compositor.height).Find(Screenshot(compositor), 2000) != 0) {
+            return ours.back();
+        }
+    }
+    return 0;
+}
+
 // What people run on sway: `swayidle -w timeout N 'pavo --saver'`. pavo covers the output with
-// exact frames, holds no idle inhibitor (the later timeouts, lock and screen off, still come), and
+// exact frames on the overlay layer (not a window of sway's tree), and
 // ends with status 0 when the user is back: a key, a move of the pointer, a button; a nudge of a
 // pixel does not end it. The pointer is a virtual one of the test's: the headless seat has none.
 TEST(PavoUnderSwayidle, SaverHoldsNoInhibitorAndEndsOnTheUsersReturn) {
@@ -294,20 +375,12 @@ TEST(PavoUnderSwayidle, SaverHoldsNoInhibitorAndEndsOnTheUsersReturn) {
                 Spawn({"swayidle", "-w", "timeout", "1", std::string(PAVO_PATH) + " --saver; echo $? > " + status}, env,
                       {"SDL_VIDEODRIVER", "DISPLAY"});
             ASSERT_GT(swayidle.pid, 0);
-            CompositorView view;
-            for (const auto deadline = Clock::now() + 20s;
-                 Clock::now() < deadline && !FindView(compositor, saver, view);) {
-                std::this_thread::sleep_for(100ms);
-                const std::vector<pid_t> ours = DescendantsNamed(getpid(), "pavo");
-                saver = ours.empty() ? 0 : ours.back();
-            }
-            ASSERT_GT(view.width, 0) << "swayidle did not start pavo: " << ReadErrors(swayidle);
+            saver = WaitForSaverFrame(compositor, 20s);
+            ASSERT_GT(saver, 0) << "swayidle did not start pavo, or it shows no exact frame: " << ReadErrors(swayidle);
             // Once it runs, swayidle would only start it again on the next idle second.
             Stop(swayidle);
-            EXPECT_TRUE(view.fullscreen);
-            EXPECT_FALSE(view.inhibitsIdle) << "pavo keeps the desktop from going idle";
-            std::this_thread::sleep_for(300ms);
-            EXPECT_NE(FrameMatcher(1280, 720).Find(Screenshot(compositor)), 0) << "no exact frame on the output";
+            CompositorView view;
+            EXPECT_FALSE(FindView(compositor, saver, view)) << "a window in sway's tree, not the overlay layer";
 
             if (back.key) {
                 EXPECT_TRUE(SendKeys(compositor, {"a"}));
@@ -367,17 +440,9 @@ TEST(PavoUnderSwayidle, TheReadmesLineShowsPavoAndStillLocksOnTime) {
     for (const std::string& e : SanitizerEnv()) env.push_back(e);
     Child swayidle = Spawn({"sh", "-c", "exec " + line}, env, {"SDL_VIDEODRIVER", "DISPLAY"});
     ASSERT_GT(swayidle.pid, 0);
-    pid_t saver = 0;
-    CompositorView view;
-    for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline && !FindView(compositor, saver, view);) {
-        std::this_thread::sleep_for(100ms);
-        const std::vector<pid_t> ours = DescendantsNamed(getpid(), "pavo");
-        saver = ours.empty() ? 0 : ours.back();
-    }
-    EXPECT_GT(view.width, 0) << "swayidle did not start pavo: " << ReadErrors(swayidle);
-    if (view.width > 0) {
-        std::this_thread::sleep_for(300ms);
-        EXPECT_NE(FrameMatcher(1280, 720).Find(Screenshot(compositor)), 0) << "no exact frame on the output";
+    const pid_t saver = WaitForSaverFrame(compositor, 20s);
+    EXPECT_GT(saver, 0) << "swayidle did not start pavo, or it shows no exact frame: " << ReadErrors(swayidle);
+    if (saver > 0) {
         bool lockedInTime = false;
         for (const auto deadline = Clock::now() + 8s; Clock::now() < deadline && !lockedInTime;) {
             std::this_thread::sleep_for(100ms);
@@ -413,8 +478,8 @@ TEST_F(PavoOnWayland, PrefersWaylandToXAndTakesTheDriverAsked) {
     StopXServer(server);
 }
 
-// A compositor without a seat (headless weston has no input at all) is one SDL 2.26 crashes on
-// while starting: pavo says so in one line, or goes on to X where it can.
+// A compositor without a seat (headless weston has no input at all) has no key or pointer that
+// could end pavo: it says so in one line, or goes on to X where it can.
 TEST(PavoOnSeatlessWayland, SaysSoInOneLineOrTakesX) {
     char dirTemplate[] = "/tmp/pavo-weston-XXXXXX";
     ASSERT_NE(mkdtemp(dirTemplate), nullptr);
@@ -435,7 +500,7 @@ TEST(PavoOnSeatlessWayland, SaysSoInOneLineOrTakesX) {
         EXPECT_EQ(WaitForExit(program, 10s), 1) << "SDL_VIDEODRIVER=" << driver;
         EXPECT_EQ(
             ReadErrors(program),
-            "pavo: no screen to draw on: the Wayland compositor offers no seat, without which SDL cannot start\n");
+            "pavo: no screen to draw on: the Wayland compositor offers no seat, so no key or pointer could end pavo\n");
         Stop(program);
         std::remove(program.errorsPath.c_str());
     }

@@ -1,5 +1,5 @@
-// backend.h - the operations a back end fills, one table each: how the window image is made and
-// how its changed areas reach the screen. The window itself is SDL's in all of them
+// backend.h - the SDL back end's two kinds of window image, one table of operations each: how the
+// image is made and how its changed areas reach the screen. The window itself is SDL's in both
 // (sdl_window.cpp); what differs is the image.
 //
 // Error convention: create returns false with the display's error set (display_errors.h).
@@ -20,12 +20,7 @@ struct DisplayBackEnd {
     void (*pump)(WindowState& window);
 };
 
-// The serial for a new window image (see DisplayImage).
-uint64_t NextImageSerial();
-
 // SDL's window surface: the layer's own X11 window, and SDL's dummy driver.
 extern const DisplayBackEnd kSdlSurfaceBackEnd;
 // Another program's X window, drawn through SDL's surface and watched for its end and size.
 extern const DisplayBackEnd kForeignWindowBackEnd;
-// Memory of the layer's own, shown through shared-memory buffers on Wayland.
-extern const DisplayBackEnd kWaylandBackEnd;

@@ -132,6 +132,7 @@ struct DisplayWindowRequest {
     const char* title = "";
     const char* className = "";  // the X window's class, so that the window can be found by it
     bool popup = false;          // borderless; one that covers the screen is full screen
+    bool topmost = false;        // above every other window: the screensaver's
     int x = 0;
     int y = 0;
     int width = 0;  // device pixels

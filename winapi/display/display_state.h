@@ -7,11 +7,7 @@
 
 #include "winapi/display/display.h"
 
-struct wl_display;
-struct wl_registry;
-struct wl_output;
 struct _XDisplay;
-struct WaylandBuffers;
 struct DisplayBackEnd;
 
 // display_errors.cpp: why the last call failed.
@@ -24,17 +20,13 @@ struct ErrorState {
 struct VideoState {
     bool started = false;
     bool failed = false;
-    bool needX11 = false;  // another program's X window was named: no other driver can draw in it
-    bool wayland = false;  // started on SDL's Wayland driver
 };
 
-// screen.cpp: the screen as RandR (x11_foreign.cpp) or the Wayland output (wayland_output.cpp)
-// last reported it: after a change it stands for SDL's desktop mode, which SDL 2.26 does not
-// bring up to date.
+// screen.cpp: the screen as RandR (x11_foreign.cpp) last reported it: after a change it stands
+// for SDL's desktop mode, which SDL 2.26 does not bring up to date.
 struct ScreenState {
     int changedWidth = 0;  // 0: no change seen
     int changedHeight = 0;
-    int changedScale = 1;  // on Wayland, device pixels per point
 };
 
 // events.cpp: what the display had to say, in order, until the surface takes it.
@@ -59,30 +51,14 @@ struct WindowState {
     unsigned long destroyedXid = 0;
     bool destroyedReported = false;
     DisplayImage image;  // as the last lookup found it
-    int imageLookups = 0;
-    // On Wayland, where SDL has no window surface, the shared-memory buffers that are the image
-    // (wayland_buffers.cpp). Large (the damage list), so on the heap while the window lives.
-    WaylandBuffers* buffers = nullptr;
 };
 
-// connection.cpp: SDL's display connection, around the loop's sleep.
+// connection.cpp: SDL's X connection, around the loop's sleep.
 struct SdlConnection {
-    wl_display* display = nullptr;  // null: not on Wayland
-    int fd = -1;                    // X11's or Wayland's
-    bool reading = false;           // a read is prepared: it must be ended before the next is
+    int fd = -1;
     // Something may have come in since the last pump: a wait woke for a display, or a request
     // went out whose reply may have brought events with it.
     bool pumpDue = true;
-};
-
-// wayland_output.cpp: the first Wayland output, watched on a connection of the layer's own.
-struct OutputWatch {
-    wl_display* display = nullptr;  // null: not watched
-    wl_registry* registry = nullptr;
-    wl_output* output = nullptr;
-    int width = 0;  // its current mode, in device pixels; 0 until it said
-    int height = 0;
-    int scale = 1;
 };
 
 // x11_foreign.cpp: X windows of other clients, and the screen's RandR changes, watched on a
@@ -97,11 +73,6 @@ struct ForeignWatch {
     int randrEventBase = -1;  // -1: not watched
 };
 
-// sdl_window.cpp: cursors are SDL's.
-struct DisplayCursor {
-    SDL_Cursor* sdl = nullptr;
-};
-
 struct DisplayState {
     uint64_t imageSerials = 0;  // the last serial given to a window image: never reused
     ErrorState error;
@@ -110,7 +81,6 @@ struct DisplayState {
     EventQueue events;
     WindowState window;
     SdlConnection connection;
-    OutputWatch output;
     ForeignWatch foreign;
 };
 

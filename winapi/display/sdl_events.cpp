@@ -1,15 +1,12 @@
-// sdl_events.cpp - what the display has to say: SDL's events and those of the layer's own
-// connections, as display events; and the descriptors the loop sleeps on.
-//
-// A window's size comes from SDL in pixels, not in the compositor's points. A failed Wayland
-// connection ends the process here (connection.h), where SDL would only report a quit request.
+// sdl_events.cpp - what the SDL back end has to say: SDL's events and those of the layer's own
+// X connection, as display events; and the descriptors the loop sleeps on.
 #include <SDL2/SDL.h>
 #include <poll.h>
 
 #include "winapi/display/backend.h"
 #include "winapi/display/connection.h"
 #include "winapi/display/events.h"
-#include "winapi/display/wayland_output.h"
+#include "winapi/display/sdl_driver.h"
 #include "winapi/display/x11_errors.h"
 #include "winapi/display/x11_foreign.h"
 
@@ -126,8 +123,6 @@ void TakeSdlEvent(const SDL_Event& sdl) {
                     PushDisplayEvent(Event(DisplayEventKind::kExposed));
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    // The event's size is in the compositor's points; the image's is in pixels. The
-                    // same pixels may come at a new scale: the back end decides what to renew.
                     SDL_GetWindowSizeInPixels(window.sdl, &window.width, &window.height);
                     window.backEnd->resize(window);
                     PushSizeEvent(DisplayEventKind::kResized, window.width, window.height);
@@ -147,16 +142,14 @@ void TakeSdlEvent(const SDL_Event& sdl) {
 
 }  // namespace
 
-void DisplayPump() {
+void SdlPump() {
     if (!display.video.started) return;
     WindowState& window = display.window;
     // The connections are read only when something can have come in; SDL's queue (where the
     // layer's tests put events too) is taken every time, without pumping it again.
     if (TakePumpDue()) {
         PumpForeignWindow();
-        PumpOutputChanges();
         SDL_PumpEvents();
-        CheckWaylandConnection();  // before SDL's quit request for a lost compositor looks like input
         if (window.sdl != nullptr && window.backEnd->pump != nullptr) window.backEnd->pump(window);
     }
     // Another client destroyed the window (xdotool windowclose, say). SDL puts back, at times,
@@ -171,26 +164,18 @@ void DisplayPump() {
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeSdlEvent(event);
 }
 
-int DisplayBeginWait(pollfd* fds) {
+int SdlBeginWait(pollfd* fds) {
     int count = 0;
-    if (ConnectionFd() >= 0) {
-        if (!BeginConnectionWait()) {  // events are in already
-            NotePumpDue();
-            return -1;
-        }
-        fds[count++] = pollfd{ConnectionFd(), POLLIN, 0};
-    }
+    if (ConnectionFd() >= 0) fds[count++] = pollfd{ConnectionFd(), POLLIN, 0};
     if (ForeignConnectionFd() >= 0) fds[count++] = pollfd{ForeignConnectionFd(), POLLIN, 0};
-    if (OutputWatchFd() >= 0) fds[count++] = pollfd{OutputWatchFd(), POLLIN, 0};
     return count;
 }
 
-void DisplayEndWait(const pollfd* fds, int count) {
+void SdlEndWait(const pollfd* fds, int count) {
     short events = 0;
     for (int i = 0; i < count; ++i) {
         if (fds[i].fd == ConnectionFd()) events = fds[i].revents;
         if (fds[i].revents != 0) NotePumpDue();
     }
-    EndConnectionWait((events & (POLLIN | POLLHUP | POLLERR)) != 0);
     if ((events & (POLLHUP | POLLERR)) != 0) ForgetConnectionFd();
 }

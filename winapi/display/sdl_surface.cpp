@@ -13,6 +13,7 @@
 
 #include "winapi/display/backend.h"
 #include "winapi/display/display_errors.h"
+#include "winapi/display/driver.h"
 #include "winapi/display/request_joining.h"
 #include "winapi/display/x11_foreign.h"
 

@@ -1,10 +1,8 @@
-// sdl_window.cpp - the display window: an SDL window of the layer's own, or another program's X
-// window that SDL draws into; its image and its presents through the back end it was made with;
-// cursors; and the display's reset.
+// sdl_window.cpp - the SDL back end's window: an SDL window of the layer's own, or another
+// program's X window that SDL draws into; its image and its presents through the image kind it
+// was made with (backend.h); cursors; and the back end's reset.
 //
-// On Wayland a window is sized in the compositor's points and cannot place itself: a popup that
-// covers the screen asks for full screen, and every window declares itself high-DPI so that its
-// pixels are the output's. Error convention as display.h: a failed open leaves the reason.
+// Error convention as display.h: a failed open leaves the reason.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -19,6 +17,7 @@
 #include "winapi/display/display_errors.h"
 #include "winapi/display/events.h"
 #include "winapi/display/x11_errors.h"
+#include "winapi/display/sdl_driver.h"
 #include "winapi/display/x11_foreign.h"
 
 namespace {
@@ -69,19 +68,7 @@ SDL_Window* DrawIntoForeignWindow(const DisplayWindowRequest& request) {
 SDL_Window* CreateSdlWindow(const DisplayWindowRequest& request) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (request.popup) flags |= SDL_WINDOW_BORDERLESS;
-    int width = request.width, height = request.height;
-    DisplaySize pixels, points;
-    if (DisplayOnWayland() && DisplayScreenSize(pixels, points)) {
-        // Resizable, or SDL holds the window at its first size in whatever the compositor makes
-        // of it (floated, tiled, or on an output of another scale), and the image runs off it.
-        flags |= SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
-        if (request.popup && request.x <= 0 && request.y <= 0 && request.x + width >= pixels.width &&
-            request.y + height >= pixels.height) {
-            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        }
-        width = static_cast<int>(int64_t(width) * points.width / pixels.width);
-        height = static_cast<int>(int64_t(height) * points.height / pixels.height);
-    }
+    const int width = request.width, height = request.height;
     SDL_Window* sdlWindow = SDL_CreateWindow(request.title != nullptr ? request.title : "", request.x, request.y,
                                              width > 0 ? width : 1, height > 0 ? height : 1, flags);
     if (sdlWindow == nullptr) DisplayFail(DisplayErrorKind::kNoMemory, SDL_GetError());
@@ -90,9 +77,7 @@ SDL_Window* CreateSdlWindow(const DisplayWindowRequest& request) {
 
 }  // namespace
 
-bool DisplayOpenWindow(const DisplayWindowRequest& request) {
-    if (request.foreignWindow != 0) DisplayNeedX11();
-    if (!DisplayStart()) return false;
+bool SdlOpenWindow(const DisplayWindowRequest& request) {
     WindowState& window = display.window;
     if (window.sdl != nullptr) return DisplayFail(DisplayErrorKind::kNotSupported, "the display has a window already");
     const bool foreign = request.foreignWindow != 0;
@@ -104,7 +89,7 @@ bool DisplayOpenWindow(const DisplayWindowRequest& request) {
     window.height = request.height;
     window.foreign = foreign;
     window.foreignId = request.foreignWindow;
-    window.backEnd = foreign ? &kForeignWindowBackEnd : DisplayOnWayland() ? &kWaylandBackEnd : &kSdlSurfaceBackEnd;
+    window.backEnd = foreign ? &kForeignWindowBackEnd : &kSdlSurfaceBackEnd;
     if (!window.backEnd->create(window)) {
         SDL_DestroyWindow(sdlWindow);
         window = WindowState{};
@@ -131,51 +116,34 @@ bool DisplayOpenWindow(const DisplayWindowRequest& request) {
 
 // Lets the window go: its image, its SDL window (SDL leaves another program's window as it is)
 // and what was watched of it. Events still queued were about it.
-void DisplayCloseWindow() {
+void SdlCloseWindow() {
     WindowState& window = display.window;
     if (window.sdl == nullptr) return;
     window.backEnd->destroy(window);
     if (window.destroyedXid != 0) InstallXErrorHandlers();  // SDL may have put Xlib's back
     SDL_DestroyWindow(window.sdl);
     // Errors that name a window another client destroyed may still come while SDL lets go of it.
-    const int lookups = window.imageLookups;
     const unsigned long destroyed = window.destroyedXid;
     window = WindowState{};
-    window.imageLookups = lookups;
     window.destroyedXid = destroyed;
     UseConnectionOf(nullptr);
     display.events.head = display.events.count = 0;
 }
 
-void DisplayShowWindow() {
+void SdlShowWindow() {
     NotePumpDue();
     if (display.window.sdl != nullptr && !display.window.foreign) SDL_ShowWindow(display.window.sdl);
 }
 
-bool DisplayWindowShown() {
+bool SdlWindowShown() {
     const WindowState& window = display.window;
     if (window.sdl == nullptr) return false;
     return window.foreign || (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_SHOWN) != 0;
 }
 
-bool DisplayPointer(int& x, int& y) {
-    if (!DisplayStart()) return false;
+bool SdlPointer(int& x, int& y) {
     NotePumpDue();
-    if (!DisplayOnWayland()) {
-        SDL_GetGlobalMouseState(&x, &y);
-        return true;
-    }
-    // A Wayland client learns where the pointer is only while it is over one of its surfaces,
-    // in the compositor's points; the window is the only one, and covers the screen from (0, 0)
-    // when it is full screen.
-    const WindowState& window = display.window;
-    if (window.sdl == nullptr || window.foreign || SDL_GetMouseFocus() != window.sdl) return false;
-    int pointsWide = 0, pointsHigh = 0, px = 0, py = 0;
-    SDL_GetMouseState(&px, &py);
-    SDL_GetWindowSize(window.sdl, &pointsWide, &pointsHigh);
-    if (pointsWide <= 0 || pointsHigh <= 0) return false;
-    x = static_cast<int>(int64_t(px) * window.width / pointsWide);
-    y = static_cast<int>(int64_t(py) * window.height / pointsHigh);
+    SDL_GetGlobalMouseState(&x, &y);
     return true;
 }
 
@@ -183,45 +151,32 @@ bool DisplayPointer(int& x, int& y) {
 // The image and its presents
 // =============================================================================================
 
-uint64_t NextImageSerial() { return ++display.imageSerials; }
-
-const DisplayImage& DisplayWindowImage() {
+const DisplayImage* SdlWindowImage() {
     WindowState& window = display.window;
-    ++window.imageLookups;
-    // Opening the window made sure there is one; one that cannot be had again (after the display
-    // resized the window) leaves nothing to show on.
-    if (window.sdl == nullptr || !window.backEnd->image(window, window.image)) DisplayLost("the window image");
-    return window.image;
+    if (window.sdl == nullptr || !window.backEnd->image(window, window.image)) return nullptr;
+    return &window.image;
 }
 
-void DisplayPresent(const DisplayRect* areas, int count) {
+void SdlPresent(const DisplayRect* areas, int count) {
     WindowState& window = display.window;
-    if (window.sdl == nullptr || count <= 0) return;
+    if (window.sdl == nullptr) return;
     NotePumpDue();  // SDL waits for the server to take the image, reading what came before
-    window.backEnd->present(window, areas, count < kMaxPresentAreas ? count : kMaxPresentAreas);
+    window.backEnd->present(window, areas, count);
 }
 
 // =============================================================================================
 // Cursors
 // =============================================================================================
 
-DisplayCursor* DisplayCreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX,
-                                   int hotY) {
-    DisplayCursor* cursor = new (std::nothrow) DisplayCursor;
-    if (cursor == nullptr) return nullptr;
-    if (DisplayStart()) cursor->sdl = SDL_CreateCursor(data, mask, width, height, hotX, hotY);
-    return cursor;  // where the driver has no cursors there is nothing to show, and no error
+void* SdlCreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX, int hotY) {
+    return SDL_CreateCursor(data, mask, width, height, hotX, hotY);
 }
 
-void DisplayDestroyCursor(DisplayCursor* cursor) {
-    if (cursor == nullptr) return;
-    if (cursor->sdl != nullptr) SDL_FreeCursor(cursor->sdl);
-    delete cursor;
-}
+void SdlDestroyCursor(void* cursor) { SDL_FreeCursor(static_cast<SDL_Cursor*>(cursor)); }
 
-void DisplaySetCursor(DisplayCursor* cursor) {
+void SdlSetCursor(void* cursor) {
     NotePumpDue();
-    if (cursor != nullptr && cursor->sdl != nullptr) SDL_SetCursor(cursor->sdl);
+    if (cursor != nullptr) SDL_SetCursor(static_cast<SDL_Cursor*>(cursor));
 }
 
 // =============================================================================================
@@ -230,17 +185,13 @@ void DisplaySetCursor(DisplayCursor* cursor) {
 
 SDL_Window* DisplaySdlWindow() { return display.window.sdl; }
 
-int DisplayImageLookups() { return display.window.imageLookups; }
-
-void DisplayReset() {
+void SdlReset() {
     WindowState& window = display.window;
     if (window.sdl != nullptr) {
         window.backEnd->destroy(window);
         SDL_DestroyWindow(window.sdl);
     }
     display.window = WindowState{};
-    display.events.head = display.events.count = 0;
-    display.error = ErrorState{};
     display.screen = ScreenState{};
     UseConnectionOf(nullptr);
     ForgetForeignWindow();

@@ -88,13 +88,13 @@ void WatchScreenChanges() {
 }
 
 unsigned long DisplayRootWindow() {
-    display.video.needX11 = true;  // only X11 has a root window to draw in
+    DisplayNeedX11();  // only X11 has a root window to draw in
     if (!OpenConnection()) return 0;
     return DefaultRootWindow(OwnConnection());
 }
 
 bool DisplayForeignWindowSize(unsigned long window, int& width, int& height, bool* inputOnly) {
-    display.video.needX11 = true;  // only X11 can say
+    DisplayNeedX11();  // only X11 can say
     if (!OpenConnection()) return false;
     // The window asked about is, for this one request, the one an error is expected for; what
     // is watched stays as it was.
@@ -151,7 +151,7 @@ void PumpForeignWindow() {
         if (foreign.randrEventBase >= 0 && event.type == foreign.randrEventBase + RRScreenChangeNotify) {
             XRRUpdateConfiguration(&event);
             int width = 0, height = 0;
-            if (PrimaryMonitorSize(connection, width, height)) NoteScreenChange(width, height, 1);
+            if (PrimaryMonitorSize(connection, width, height)) NoteScreenChange(width, height);
         } else if (foreign.window == 0) {
             continue;
         } else if (event.type == Expose && event.xexpose.window == foreign.window && event.xexpose.count == 0) {

@@ -1,21 +1,19 @@
-// wayland_buffers.cpp - the Wayland back end: the window image is one of a few buffers in shared
-// memory, attached to SDL's surface with only what changed marked as damage.
+// buffers.cpp - the Wayland window's image: one of a few buffers in shared memory, attached to
+// the window's surface with only what changed marked as damage (buffers.h).
 //
-// SDL 2's Wayland driver has no window surface of its own; it would draw one through OpenGL,
-// the whole window every frame, sized in the compositor's points. Here the image is a buffer of
-// the window's size in device pixels, declared at the output's scale so that the compositor shows
-// it one to one. The compositor may read a buffer it was given until it releases it, so a paint
+// The image is a buffer of the window's size in device pixels, declared at the output's scale
+// (or shown through a viewport at a fractional one) so that the compositor shows it one to one.
+// The compositor may read a buffer it was given until it releases it, so a paint
 // draws into one it does not hold: each buffer remembers which columns were written since it was
 // last the image (the written bits the surface sets, a bit per 16 columns of a row), and is
 // brought up to date from the newest one, those columns only, as it is presented: the paint
 // writes most of them anyway, and clears their bits as it does (DisplayImage::behind).
 // With two buffers that is what the last paint wrote; a third is taken only while the compositor
-// holds both. To the caller it is one image (one serial), whose memory moves. After the output
-// changes to a fractional scale, a viewport shows the output's pixels over the window (LayoutFor).
+// holds both. To the caller it is one image (one serial), whose memory moves.
 //
 // The record is large (the damage list), so it lives on the heap while the window does.
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
+#include "winapi/display/wayland/buffers.h"
+
 #include <poll.h>
 #include <sys/mman.h>
 #include <time.h>
@@ -28,9 +26,8 @@
 #include <cstring>
 #include <vector>
 
-#include "winapi/display/backend.h"
 #include "winapi/display/display_errors.h"
-#include "winapi/display/display_state.h"
+#include "winapi/display/driver.h"
 #include "winapi/display/written_bits.h"
 
 namespace {
@@ -52,22 +49,6 @@ struct Behind {
     int bottom = 0;
 };
 
-// What the buffers are for the window as it is now: their size in device pixels, the scale they
-// are declared at (one buffer pixel to one device pixel: the window's pixels over its points),
-// and the points a viewport of the layer's own shows them over (0: none).
-struct Layout {
-    int width = 0;
-    int height = 0;
-    int scale = 1;
-    int viewWidth = 0;
-    int viewHeight = 0;
-};
-
-bool SameLayout(const Layout& a, const Layout& b) {
-    return a.width == b.width && a.height == b.height && a.scale == b.scale && a.viewWidth == b.viewWidth &&
-           a.viewHeight == b.viewHeight;
-}
-
 // Bytes of a buffer to copy: from `offset`, `bytes` long.
 struct CopyRun {
     int64_t offset = 0;
@@ -87,16 +68,15 @@ struct ShmBuffer {
 struct WaylandBuffers {
     wl_display* display = nullptr;
     wl_surface* surface = nullptr;
-    wl_event_queue* queue = nullptr;  // the layer's own: SDL dispatches the default one
-    wl_registry* registry = nullptr;
-    wl_shm* shm = nullptr;
-    wp_viewporter* viewporter = nullptr;
-    wp_viewport* viewport = nullptr;  // the layer's own, while it shows the image (see Create)
+    // The buffers' own, for their releases: waiting for one must not dispatch a configure or
+    // input in the middle of a paint.
+    wl_event_queue* queue = nullptr;
+    wp_viewport* viewport = nullptr;  // while the layout asks for one
     wl_shm_pool* pool = nullptr;
     uint8_t* memory = nullptr;
     size_t size = 0;
-    Layout layout;       // each buffer's memory is the window's size in device pixels
-    int shownWidth = 0;  // what the compositor is told: whole points of it
+    BufferLayout layout;  // each buffer's memory is the window's size in device pixels
+    int shownWidth = 0;   // what the compositor is told: whole points of it
     int shownHeight = 0;
     int stride = 0;
     uint64_t serial = 0;
@@ -126,19 +106,6 @@ void Add(AreaList& list, const DisplayRect* areas, int count) {
     }
 }
 
-void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
-    WaylandBuffers* image = static_cast<WaylandBuffers*>(data);
-    if (image->shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
-        image->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-    } else if (image->viewporter == nullptr && std::strcmp(interface, wp_viewporter_interface.name) == 0) {
-        image->viewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
-    }
-}
-
-void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
-
-const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
-
 void OnRelease(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->held = false; }
 
 const wl_buffer_listener kBufferListener = {OnRelease};
@@ -148,18 +115,10 @@ void Release(WaylandBuffers* image) {
         if (b.buffer != nullptr) wl_buffer_destroy(b.buffer);
     }
     if (image->viewport != nullptr) wp_viewport_destroy(image->viewport);
-    if (image->viewporter != nullptr) wp_viewporter_destroy(image->viewporter);
     if (image->pool != nullptr) wl_shm_pool_destroy(image->pool);
     if (image->memory != nullptr) munmap(image->memory, image->size);
-    if (image->shm != nullptr) wl_shm_destroy(image->shm);
-    if (image->registry != nullptr) wl_registry_destroy(image->registry);
     if (image->queue != nullptr) wl_event_queue_destroy(image->queue);
     delete image;
-}
-
-bool Fail(WaylandBuffers* image, const char* text) {
-    Release(image);
-    return DisplayFail(DisplayErrorKind::kNotSupported, text);
 }
 
 // Brings a buffer up to date from the image's: the runs of columns written since. The runs are
@@ -290,56 +249,20 @@ void Show(WaylandBuffers& image, const AreaList& changed) {
     wl_display_flush(image.display);
 }
 
-// SDL shows a full-screen window on an output of a fractional scale through a viewport of its
-// own, a buffer of the output's pixels over the window's points; but only when it learnt the
-// scale as it started. After a change to a fractional scale it sizes the window at the next whole
-// scale, larger than the output, and the compositor would shrink the picture. Then the layer
-// shows the output's pixels through a viewport of its own: when the window is full screen, its
-// pixels are a whole number of times its points and outnumber the output's. A surface has one
-// viewport at most, so once SDL's pixels were not a whole number of points (SDL's viewport), the
-// layer never makes one; nor where the compositor offers no viewports (`viewports` false).
-Layout LayoutFor(const WindowState& window, bool viewports) {
-    static bool sdlMadeViewport = false;
-    Layout layout;
-    layout.width = window.width;
-    layout.height = window.height;
-    int points = 0, pointsHigh = 0, pixels = 0, pixelsHigh = 0;
-    SDL_GetWindowSize(window.sdl, &points, &pointsHigh);
-    SDL_GetWindowSizeInPixels(window.sdl, &pixels, &pixelsHigh);
-    if (points <= 0 || pointsHigh <= 0) return layout;
-    if (pixels % points != 0 || pixelsHigh % pointsHigh != 0) sdlMadeViewport = true;
-    layout.scale = pixels >= points ? pixels / points : 1;
-    const OutputWatch& output = display.output;
-    if (!viewports || sdlMadeViewport || (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_FULLSCREEN) == 0 ||
-        output.width < points || output.height < pointsHigh || pixels <= output.width || pixelsHigh <= output.height) {
-        return layout;
-    }
-    return Layout{output.width, output.height, 1, points, pointsHigh};
+}  // namespace
+
+bool SameBufferLayout(const BufferLayout& a, const BufferLayout& b) {
+    return a.width == b.width && a.height == b.height && a.scale == b.scale && a.viewWidth == b.viewWidth &&
+           a.viewHeight == b.viewHeight;
 }
 
-bool Create(WindowState& window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window.sdl, &info) || info.subsystem != SDL_SYSWM_WAYLAND) {
-        return DisplayFail(DisplayErrorKind::kNotSupported, "the window is not a Wayland window");
-    }
+WaylandBuffers* CreateBuffers(wl_display* display, wl_surface* surface, wl_shm* shm, wp_viewporter* viewporter,
+                              const BufferLayout& layout) {
     WaylandBuffers* image = new WaylandBuffers;
-    image->display = info.info.wl.display;
-    image->surface = info.info.wl.surface;
-    image->queue = wl_display_create_queue(image->display);
-    wl_display* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(image->display));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), image->queue);
-    image->registry = wl_display_get_registry(wrapper);
-    wl_proxy_wrapper_destroy(wrapper);
-    wl_registry_add_listener(image->registry, &kRegistryListener, image);
-    if (wl_display_roundtrip_queue(image->display, image->queue) < 0 || image->shm == nullptr) {
-        return Fail(image, "the compositor offers no shared-memory buffers");
-    }
-
-    const Layout layout = LayoutFor(window, image->viewporter != nullptr);
+    image->display = display;
+    image->surface = surface;
+    image->queue = wl_display_create_queue(display);
     image->layout = layout;
-    window.width = layout.width;  // as the surface is told
-    window.height = layout.height;
     // The compositor refuses a buffer whose size is not a whole number of points; the columns
     // and rows past them are the image's but not shown.
     image->shownWidth = layout.width / layout.scale * layout.scale;
@@ -347,9 +270,13 @@ bool Create(WindowState& window) {
     // Rows start on cache lines, so that the bitmap copy's groups of pixels meet the changed
     // parts' edges.
     image->stride = (layout.width * 4 + 63) / 64 * 64;
-    if (image->shownWidth <= 0 || image->shownHeight <= 0) return Fail(image, "the window has no pixels");
-    if (layout.viewWidth > 0) {
-        image->viewport = wp_viewporter_get_viewport(image->viewporter, image->surface);
+    if (image->shownWidth <= 0 || image->shownHeight <= 0) {
+        Release(image);
+        DisplayFail(DisplayErrorKind::kNotSupported, "the window has no pixels");
+        return nullptr;
+    }
+    if (layout.viewWidth > 0 && viewporter != nullptr) {
+        image->viewport = wp_viewporter_get_viewport(viewporter, image->surface);
         wp_viewport_set_destination(image->viewport, layout.viewWidth, layout.viewHeight);
     }
 
@@ -365,10 +292,14 @@ bool Create(WindowState& window) {
         if (fd >= 0) close(fd);
         const int width = layout.width, height = layout.height;
         Release(image);
-        return DisplayFailNoImageMemory(width, height);
+        DisplayFailNoImageMemory(width, height);
+        return nullptr;
     }
     image->memory = static_cast<uint8_t*>(memory);
-    image->pool = wl_shm_create_pool(image->shm, fd, static_cast<int32_t>(image->size));
+    wl_shm* shmOnQueue = static_cast<wl_shm*>(wl_proxy_create_wrapper(shm));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(shmOnQueue), image->queue);
+    image->pool = wl_shm_create_pool(shmOnQueue, fd, static_cast<int32_t>(image->size));
+    wl_proxy_wrapper_destroy(shmOnQueue);
     close(fd);  // the pool keeps the memory
     for (int i = 0; i < kBufferCount; ++i) {
         ShmBuffer& b = image->buffers[i];
@@ -384,49 +315,28 @@ bool Create(WindowState& window) {
     for (ShmBuffer& b : image->buffers) b.behind.bits.assign(words, 0);
     image->runs.reserve(static_cast<size_t>(layout.height) * 8);  // a frame's runs: none made while animating
     image->serial = NextImageSerial();
-    window.buffers = image;
-    return true;
+    return image;
 }
 
-// `replaced`: a new image of another size follows at once, so the surface keeps showing the old
-// buffer until the new one is attached, instead of being unmapped (which would need a new
-// configure from the compositor before anything may be attached again).
-void Close(WindowState& window, bool replaced) {
-    WaylandBuffers* image = window.buffers;
+void DestroyBuffers(WaylandBuffers* image, bool replaced) {
     if (image == nullptr) return;
-    // The surface is SDL's and outlives the buffers: it must not keep showing freed memory.
-    // Destroying a buffer the compositor still holds is allowed while its memory is left as it
-    // is, so a replaced image's buffers go without unmapping the surface.
+    // The surface outlives the buffers: it must not keep showing freed memory. Destroying a
+    // buffer the compositor still holds is allowed while its memory is left as it is, so a
+    // replaced image's buffers go without unmapping the surface (which would need a new
+    // configure before anything may be attached again).
     if (!replaced) {
         wl_surface_attach(image->surface, nullptr, 0, 0);
         wl_surface_commit(image->surface);
     }
     Release(image);
-    window.buffers = nullptr;
 }
 
-void Destroy(WindowState& window) { Close(window, false); }
-
-// The window's new size, or the same pixels at another scale (the output's scale changed): new
-// buffers, declared at the new scale, or the compositor would enlarge the picture.
-void Resize(WindowState& window) {
-    const WaylandBuffers* image = window.buffers;
-    const Layout layout = LayoutFor(window, image == nullptr || image->viewporter != nullptr);
-    if (image != nullptr && SameLayout(image->layout, layout)) {
-        window.width = layout.width;
-        window.height = layout.height;
-        return;
-    }
-    Close(window, true);
-    if (!Create(window)) DisplayLost("the window image");
-}
+const BufferLayout& BuffersLayout(const WaylandBuffers& image) { return image.layout; }
 
 // The image is the buffer last drawn into while the compositor does not hold it; once it does,
 // a free one brought up to date takes its place. Should the compositor hold all of them for
 // long, drawing goes on in the image's own buffer rather than stop.
-bool Image(WindowState& window, DisplayImage& out) {
-    WaylandBuffers* image = window.buffers;
-    if (image == nullptr) return false;
+void BuffersImage(WaylandBuffers* image, DisplayImage& out) {
     wl_display_dispatch_queue_pending(image->display, image->queue);
     if (image->buffers[image->current].held) {
         constexpr int kLongestReleaseWaitMs = 100;
@@ -454,29 +364,19 @@ bool Image(WindowState& window, DisplayImage& out) {
     out.writtenWordsPerRow = image->wordsPerRow;
     out.behind = behind ? image->buffers[image->current].behind.bits.data() : nullptr;
     out.behindSource = behind ? image->buffers[image->behindFrom].pixels : nullptr;
-    return true;
 }
 
-void Present(WindowState& window, const DisplayRect* changed, int count) {
-    WaylandBuffers* image = window.buffers;
-    if (image == nullptr) return;
+void PresentBuffers(WaylandBuffers* image, const DisplayRect* changed, int count, bool showable) {
     FinishCatchUp(*image);
     GatherWritten(*image);
     Add(image->unshown, changed, count);
     // Nothing may be attached before the compositor has configured the shown window.
-    if (image->unshown.count == 0 || (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_SHOWN) == 0) return;
+    if (image->unshown.count == 0 || !showable) return;
     Show(*image, image->unshown);
     image->unshown.count = 0;
 }
 
-// Takes the compositor's buffer releases, and shows what was drawn before the window could be.
-void Pump(WindowState& window) {
-    WaylandBuffers* image = window.buffers;
-    if (image == nullptr) return;
+void PumpBuffers(WaylandBuffers* image, bool showable) {
     wl_display_dispatch_queue_pending(image->display, image->queue);
-    if (image->unshown.count > 0) Present(window, nullptr, 0);
+    if (image->unshown.count > 0 && showable) PresentBuffers(image, nullptr, 0, true);
 }
-
-}  // namespace
-
-const DisplayBackEnd kWaylandBackEnd = {"Wayland shared-memory buffers", Create, Destroy, Resize, Image, Present, Pump};

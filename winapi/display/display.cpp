@@ -1,0 +1,164 @@
+// display.cpp - the display's calls, handed to the back end chosen as it starts (driver.h).
+//
+// The back ends are tried in order, each only where the environment names its display: Wayland
+// first, where a desktop offers both (X11 there is a compatibility server that enlarges the
+// picture on scaled outputs), then X11. SDL_VIDEODRIVER names one to take instead. Another
+// program's window is an X window: only X11 can draw in it. Trying a display that is not named
+// would only let its library complain on stderr before pavo says the one line it should.
+#include <poll.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "winapi/display/display_errors.h"
+#include "winapi/display/display_state.h"
+#include "winapi/display/driver.h"
+
+namespace {
+
+const DisplayDriver* const kDriversInOrder[] = {&kWaylandDriver, &kSdlDriver};
+
+struct Choice {
+    const DisplayDriver* driver = nullptr;  // null: none started
+    bool failed = false;
+    bool needX11 = false;  // another program's X window was named
+    int imageLookups = 0;
+};
+
+Choice choice;
+
+bool Named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+bool StartFirstReachable() {
+    std::string failures;
+    bool tried = false;
+    for (const DisplayDriver* driver : kDriversInOrder) {
+        if (!driver->reachable() || (choice.needX11 && driver == &kWaylandDriver)) continue;
+        tried = true;
+        if (driver->start()) {
+            choice.driver = driver;
+            return true;
+        }
+        if (!failures.empty()) failures.append("; ");
+        failures.append(DisplayError());
+    }
+    if (tried) return DisplayFail(DisplayErrorKindOf(), failures.c_str());
+    if (choice.needX11 && kWaylandDriver.reachable()) {
+        return DisplayFail(DisplayErrorKind::kNotSupported,
+                           "DISPLAY is not set, and only an X display can show another program's window");
+    }
+    return DisplayFail(DisplayErrorKind::kNotSupported, "neither WAYLAND_DISPLAY nor DISPLAY names a display");
+}
+
+}  // namespace
+
+bool DisplayStart() {
+    if (choice.driver != nullptr) return true;
+    if (choice.failed) return false;
+    bool started = false;
+    if (Named("SDL_VIDEODRIVER")) {
+        const DisplayDriver* driver =
+            std::strcmp(std::getenv("SDL_VIDEODRIVER"), kWaylandDriver.name) == 0 && !choice.needX11 ? &kWaylandDriver
+                                                                                                     : &kSdlDriver;
+        started = driver->start();
+        if (started) choice.driver = driver;
+    } else {
+        started = StartFirstReachable();
+    }
+    choice.failed = !started;
+    return started;
+}
+
+void DisplayNeedX11() { choice.needX11 = true; }
+
+bool DisplayOnWayland() { return choice.driver == &kWaylandDriver; }
+
+bool DisplayScreenSize(DisplaySize& pixels, DisplaySize& points) {
+    return choice.driver != nullptr && choice.driver->screenSize(pixels, points);
+}
+
+void DisplayShutdown() {
+    if (choice.driver != nullptr) choice.driver->shutdown();
+    const int lookups = choice.imageLookups;
+    choice = Choice{};
+    choice.imageLookups = lookups;
+}
+
+bool DisplayOpenWindow(const DisplayWindowRequest& request) {
+    if (request.foreignWindow != 0) DisplayNeedX11();
+    if (!DisplayStart()) return false;
+    if (request.foreignWindow != 0 && choice.driver == &kWaylandDriver) {
+        return DisplayFail(DisplayErrorKind::kNotSupported, "only an X display can show another program's window");
+    }
+    return choice.driver->openWindow(request);
+}
+
+void DisplayCloseWindow() {
+    if (choice.driver != nullptr) choice.driver->closeWindow();
+}
+
+void DisplayShowWindow() {
+    if (choice.driver != nullptr) choice.driver->showWindow();
+}
+
+bool DisplayWindowShown() { return choice.driver != nullptr && choice.driver->windowShown(); }
+
+bool DisplayPointer(int& x, int& y) { return DisplayStart() && choice.driver->pointer(x, y); }
+
+const DisplayImage& DisplayWindowImage() {
+    ++choice.imageLookups;
+    // Opening the window made sure there is one; one that cannot be had again (after the display
+    // resized the window) leaves nothing to show on.
+    const DisplayImage* image = choice.driver != nullptr ? choice.driver->image() : nullptr;
+    if (image == nullptr) DisplayLost("the window image");
+    return *image;
+}
+
+void DisplayPresent(const DisplayRect* areas, int count) {
+    if (choice.driver == nullptr || count <= 0) return;
+    choice.driver->present(areas, count < kMaxPresentAreas ? count : kMaxPresentAreas);
+}
+
+void DisplayPump() {
+    if (choice.driver != nullptr) choice.driver->pump();
+}
+
+int DisplayBeginWait(pollfd* fds) { return choice.driver != nullptr ? choice.driver->beginWait(fds) : 0; }
+
+void DisplayEndWait(const pollfd* fds, int count) {
+    if (choice.driver != nullptr) choice.driver->endWait(fds, count);
+}
+
+DisplayCursor* DisplayCreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX,
+                                   int hotY) {
+    DisplayCursor* cursor = new (std::nothrow) DisplayCursor;
+    if (cursor == nullptr) return nullptr;
+    // Where the display has no cursors there is nothing to show, and no error.
+    if (DisplayStart()) cursor->own = choice.driver->createCursor(data, mask, width, height, hotX, hotY);
+    return cursor;
+}
+
+void DisplayDestroyCursor(DisplayCursor* cursor) {
+    if (cursor == nullptr) return;
+    if (cursor->own != nullptr && choice.driver != nullptr) choice.driver->destroyCursor(cursor->own);
+    delete cursor;
+}
+
+void DisplaySetCursor(DisplayCursor* cursor) {
+    if (cursor != nullptr && choice.driver != nullptr) choice.driver->setCursor(cursor->own);
+}
+
+uint64_t NextImageSerial() { return ++display.imageSerials; }
+
+int DisplayImageLookups() { return choice.imageLookups; }
+
+void DisplayReset() {
+    if (choice.driver != nullptr) choice.driver->reset();
+    display.events.head = display.events.count = 0;
+    display.error = ErrorState{};
+}

@@ -1,0 +1,49 @@
+// driver.h - the operations each display back end fills, one table each, and the back ends in
+// the order they are tried. The functions of display.h hand each call to the back end chosen as
+// the display started; the rest of the layer never knows which one runs.
+//
+// Error convention as display.h: a call that can fail returns false (or null) with the
+// display's error set (display_errors.h).
+#pragma once
+
+#include "winapi/display/display.h"
+
+struct DisplayDriver {
+    const char* name;  // as SDL_VIDEODRIVER names it
+    // Whether the environment names a display of this kind, without connecting.
+    bool (*reachable)();
+    bool (*start)();
+    void (*shutdown)();
+    bool (*screenSize)(DisplaySize& pixels, DisplaySize& points);
+    bool (*openWindow)(const DisplayWindowRequest& request);
+    void (*closeWindow)();
+    void (*showWindow)();
+    bool (*windowShown)();
+    bool (*pointer)(int& x, int& y);
+    // The window image, or null when there is none to be had.
+    const DisplayImage* (*image)();
+    void (*present)(const DisplayRect* areas, int count);
+    void (*pump)();
+    int (*beginWait)(pollfd* fds);
+    void (*endWait)(const pollfd* fds, int count);
+    // Null where the display has no cursors.
+    void* (*createCursor)(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX, int hotY);
+    void (*destroyCursor)(void* cursor);
+    void (*setCursor)(void* cursor);
+    // Puts the window state back as at start; the connection stays.
+    void (*reset)();
+};
+
+// The layer's own Wayland client (wayland/).
+extern const DisplayDriver kWaylandDriver;
+// SDL's window on X11, and SDL's other drivers (the dummy one, for the layer's tests) when
+// SDL_VIDEODRIVER names them.
+extern const DisplayDriver kSdlDriver;
+
+// The serial for a new window image (see DisplayImage), from one count for all back ends.
+uint64_t NextImageSerial();
+
+// A cursor of whichever back end made it.
+struct DisplayCursor {
+    void* own = nullptr;  // the back end's; null where it has none
+};

@@ -1,0 +1,29 @@
+// sdl_driver.h - the SDL back end's operations (driver.h), for the table in sdl_driver.cpp:
+// SDL's window on X11 (its window surface, or another program's window drawn through it), and
+// SDL's dummy driver for the layer's tests.
+#pragma once
+
+#include "winapi/display/display.h"
+
+// video.cpp
+bool SdlReachable();
+bool SdlStart();
+void SdlShutdown();
+// screen.cpp
+bool SdlScreenSize(DisplaySize& pixels, DisplaySize& points);
+// sdl_window.cpp
+bool SdlOpenWindow(const DisplayWindowRequest& request);
+void SdlCloseWindow();
+void SdlShowWindow();
+bool SdlWindowShown();
+bool SdlPointer(int& x, int& y);
+const DisplayImage* SdlWindowImage();
+void SdlPresent(const DisplayRect* areas, int count);
+void* SdlCreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX, int hotY);
+void SdlDestroyCursor(void* cursor);
+void SdlSetCursor(void* cursor);
+void SdlReset();
+// sdl_events.cpp
+void SdlPump();
+int SdlBeginWait(pollfd* fds);
+void SdlEndWait(const pollfd* fds, int count);

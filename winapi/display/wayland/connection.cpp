@@ -1,0 +1,369 @@
+// connection.cpp - the Wayland back end's connection: the compositor's globals, its outputs as
+// they come, change and go, the loop's sleep on the connection, and the back end's table.
+//
+// The primary monitor is the first output the compositor lists (the first a client sees as it
+// starts, which is where a compositor puts new windows by default). It stays the primary for as
+// long as it is there; when it goes, the first of those left takes its place.
+//
+// Error convention as display.h. A connection that fails while running ends the process with one
+// line (LoseConnection); what libwayland would print of it goes nowhere.
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include "viewporter-client-protocol.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "winapi/display/display_errors.h"
+#include "winapi/display/driver.h"
+#include "winapi/display/events.h"
+#include "winapi/display/wayland/wayland.h"
+
+WaylandState wayland;
+
+namespace {
+
+// --- Outputs -----------------------------------------------------------------------------------
+
+WaylandOutput* OutputOf(void* data) { return static_cast<WaylandOutput*>(data); }
+
+void OnGeometry(void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
+                int32_t transform) {
+    // A turned output's mode is still given as it is unturned.
+    OutputOf(data)->turned = transform == WL_OUTPUT_TRANSFORM_90 || transform == WL_OUTPUT_TRANSFORM_270 ||
+                             transform == WL_OUTPUT_TRANSFORM_FLIPPED_90 ||
+                             transform == WL_OUTPUT_TRANSFORM_FLIPPED_270;
+}
+
+void OnMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+    if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+    OutputOf(data)->pending.modeWidth = width;
+    OutputOf(data)->pending.modeHeight = height;
+}
+
+void OnScale(void* data, wl_output*, int32_t factor) {
+    if (factor > 0) OutputOf(data)->pending.scale = factor;
+}
+
+void OnText(void*, wl_output*, const char*) {}  // the name and description of version 4
+
+// The primary's size as the surface was last told it; a new one is WM_DISPLAYCHANGE.
+void ReportPrimary() {
+    DisplaySize pixels, points;
+    if (!kWaylandDriver.screenSize(pixels, points)) return;
+    if (pixels.width == wayland.reportedWidth && pixels.height == wayland.reportedHeight) return;
+    const bool first = wayland.reportedWidth == 0;
+    wayland.reportedWidth = pixels.width;
+    wayland.reportedHeight = pixels.height;
+    if (!first) PushSizeEvent(DisplayEventKind::kScreenChanged, pixels.width, pixels.height);
+}
+
+void OnDone(void* data, wl_output*) {
+    WaylandOutput& output = *OutputOf(data);
+    WaylandOutputInfo info = output.pending;
+    if (output.turned) {
+        info.modeWidth = output.pending.modeHeight;
+        info.modeHeight = output.pending.modeWidth;
+    }
+    output.current = info;
+    output.described = true;
+    ReportPrimary();
+    OutputChanged();
+}
+
+const wl_output_listener kOutputListener = {OnGeometry, OnMode, OnDone, OnScale, OnText, OnText};
+
+void OnLogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+    OutputOf(data)->pending.x = x;
+    OutputOf(data)->pending.y = y;
+}
+
+void OnLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+    OutputOf(data)->pending.logicalWidth = width;
+    OutputOf(data)->pending.logicalHeight = height;
+}
+
+// Before version 3 xdg-output has a `done` of its own; from 3 on wl_output's covers both.
+void OnXdgDone(void* data, zxdg_output_v1* xdgOutput) {
+    if (zxdg_output_v1_get_version(xdgOutput) < 3) OnDone(data, OutputOf(data)->output);
+}
+
+void OnXdgText(void*, zxdg_output_v1*, const char*) {}
+
+const zxdg_output_v1_listener kXdgOutputListener = {OnLogicalPosition, OnLogicalSize, OnXdgDone, OnXdgText, OnXdgText};
+
+void WatchLogicalPlace(WaylandOutput& output) {
+    if (wayland.outputManager == nullptr || output.xdgOutput != nullptr) return;
+    output.xdgOutput = zxdg_output_manager_v1_get_xdg_output(wayland.outputManager, output.output);
+    zxdg_output_v1_add_listener(output.xdgOutput, &kXdgOutputListener, &output);
+}
+
+void AddOutput(uint32_t name, uint32_t version) {
+    for (WaylandOutput& output : wayland.outputs) {
+        if (output.output != nullptr) continue;
+        output = WaylandOutput{};
+        output.globalName = name;
+        output.version = version < 3 ? version : 3;
+        output.output =
+            static_cast<wl_output*>(wl_registry_bind(wayland.registry, name, &wl_output_interface, output.version));
+        wl_output_add_listener(output.output, &kOutputListener, &output);
+        WatchLogicalPlace(output);
+        if (wayland.primaryName == 0) wayland.primaryName = name;
+        return;
+    }
+    // More outputs than a desktop has: the rest are not known to pavo.
+}
+
+void ForgetOutput(WaylandOutput& output) {
+    if (output.xdgOutput != nullptr) zxdg_output_v1_destroy(output.xdgOutput);
+    if (output.version >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
+        wl_output_release(output.output);
+    } else {
+        wl_output_destroy(output.output);
+    }
+    output = WaylandOutput{};
+}
+
+void RemoveOutput(uint32_t name) {
+    for (WaylandOutput& output : wayland.outputs) {
+        if (output.output == nullptr || output.globalName != name) continue;
+        ForgetOutput(output);
+        if (wayland.primaryName == name) {
+            wayland.primaryName = 0;
+            for (const WaylandOutput& next : wayland.outputs) {
+                if (next.output != nullptr) {
+                    wayland.primaryName = next.globalName;
+                    break;
+                }
+            }
+        }
+        ReportPrimary();
+        OutputChanged();
+        return;
+    }
+}
+
+// --- Globals -----------------------------------------------------------------------------------
+
+void OnPing(void*, xdg_wm_base* wmBase, uint32_t serial) { xdg_wm_base_pong(wmBase, serial); }
+
+const xdg_wm_base_listener kWmBaseListener = {OnPing};
+
+template <typename T>
+T* Bind(uint32_t name, const wl_interface* interface, uint32_t offered, uint32_t wanted) {
+    return static_cast<T*>(wl_registry_bind(wayland.registry, name, interface, offered < wanted ? offered : wanted));
+}
+
+void OnGlobal(void*, wl_registry*, uint32_t name, const char* interface, uint32_t version) {
+    const auto is = [interface](const wl_interface& which) { return std::strcmp(interface, which.name) == 0; };
+    if (is(wl_compositor_interface) && wayland.compositor == nullptr) {
+        wayland.compositor = Bind<wl_compositor>(name, &wl_compositor_interface, version, 4);
+    } else if (is(wl_shm_interface) && wayland.shm == nullptr) {
+        wayland.shm = Bind<wl_shm>(name, &wl_shm_interface, version, 1);
+    } else if (is(xdg_wm_base_interface) && wayland.wmBase == nullptr) {
+        wayland.wmBase = Bind<xdg_wm_base>(name, &xdg_wm_base_interface, version, 1);
+        xdg_wm_base_add_listener(wayland.wmBase, &kWmBaseListener, nullptr);
+    } else if (is(wp_viewporter_interface) && wayland.viewporter == nullptr) {
+        wayland.viewporter = Bind<wp_viewporter>(name, &wp_viewporter_interface, version, 1);
+    } else if (is(zxdg_output_manager_v1_interface) && wayland.outputManager == nullptr) {
+        wayland.outputManager = Bind<zxdg_output_manager_v1>(name, &zxdg_output_manager_v1_interface, version, 3);
+        for (WaylandOutput& output : wayland.outputs) {
+            if (output.output != nullptr) WatchLogicalPlace(output);
+        }
+    } else if (is(zwlr_layer_shell_v1_interface) && wayland.layerShell == nullptr) {
+        wayland.layerShell = Bind<zwlr_layer_shell_v1>(name, &zwlr_layer_shell_v1_interface, version, 3);
+    } else if (is(wl_seat_interface) && wayland.seat == nullptr) {
+        BindSeat(name, version);
+    } else if (is(wl_output_interface) && version >= 2) {  // 2 brings `done`
+        AddOutput(name, version);
+    }
+}
+
+void OnGlobalRemove(void*, wl_registry*, uint32_t name) { RemoveOutput(name); }
+
+const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+
+// libwayland's own lines (a protocol error, a failed connection) would come before, or in place
+// of, pavo's one line.
+void Quiet(const char*, va_list) {}
+
+void Disconnect() {
+    ReleaseSeat();
+    for (WaylandOutput& output : wayland.outputs) {
+        if (output.output != nullptr) ForgetOutput(output);
+    }
+    if (wayland.layerShell != nullptr) zwlr_layer_shell_v1_destroy(wayland.layerShell);
+    if (wayland.outputManager != nullptr) zxdg_output_manager_v1_destroy(wayland.outputManager);
+    if (wayland.viewporter != nullptr) wp_viewporter_destroy(wayland.viewporter);
+    if (wayland.wmBase != nullptr) xdg_wm_base_destroy(wayland.wmBase);
+    if (wayland.shm != nullptr) wl_shm_destroy(wayland.shm);
+    if (wayland.compositor != nullptr) wl_compositor_destroy(wayland.compositor);
+    if (wayland.registry != nullptr) wl_registry_destroy(wayland.registry);
+    if (wayland.display != nullptr) wl_display_disconnect(wayland.display);
+    wayland = WaylandState{};
+}
+
+bool FailStart(const char* text) {
+    Disconnect();
+    return DisplayFail(DisplayErrorKind::kNotSupported, text);
+}
+
+// --- The back end's operations -----------------------------------------------------------------
+
+bool Reachable() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    // A relative WAYLAND_DISPLAY names a socket in XDG_RUNTIME_DIR.
+    return name != nullptr && *name != '\0' && (name[0] == '/' || (runtimeDir != nullptr && *runtimeDir != '\0'));
+}
+
+bool Start() {
+    if (wayland.display != nullptr) return true;
+    wl_log_set_handler_client(Quiet);
+    wayland.display = wl_display_connect(nullptr);
+    if (wayland.display == nullptr) {
+        const char* name = std::getenv("WAYLAND_DISPLAY");
+        const std::string text = std::string("cannot connect to the Wayland display '") +
+                                 (name != nullptr && *name != '\0' ? name : "wayland-0") + "'";
+        return FailStart(text.c_str());
+    }
+    wayland.registry = wl_display_get_registry(wayland.display);
+    wl_registry_add_listener(wayland.registry, &kRegistryListener, nullptr);
+    // The globals, then what the outputs and the seat say of themselves.
+    if (wl_display_roundtrip(wayland.display) < 0 || wl_display_roundtrip(wayland.display) < 0) {
+        return FailStart("the connection to the Wayland compositor failed as it started");
+    }
+    if (wayland.compositor == nullptr || wayland.wmBase == nullptr) {
+        return FailStart("the Wayland compositor offers no xdg-shell windows");
+    }
+    if (wayland.shm == nullptr) return FailStart("the Wayland compositor offers no shared-memory buffers");
+    if (wayland.seat == nullptr) {
+        return FailStart("the Wayland compositor offers no seat, so no key or pointer could end pavo");
+    }
+    return true;
+}
+
+void Shutdown() {
+    kWaylandDriver.reset();
+    Disconnect();
+}
+
+bool ScreenSize(DisplaySize& pixels, DisplaySize& points) {
+    const WaylandOutput* primary = FindOutput(0);
+    if (primary == nullptr || !primary->described || primary->current.modeWidth <= 0) return false;
+    const WaylandOutputInfo& info = primary->current;
+    pixels = DisplaySize{info.modeWidth, info.modeHeight};
+    points = info.logicalWidth > 0 ? DisplaySize{info.logicalWidth, info.logicalHeight}
+                                   : DisplaySize{info.modeWidth / info.scale, info.modeHeight / info.scale};
+    return true;
+}
+
+void Pump() {
+    if (wayland.display == nullptr) return;
+    if (!wayland.reading) ReadArrived();
+    if (wl_display_dispatch_pending(wayland.display) < 0) LoseConnection();
+    TakeKeyRepeats();
+    WaylandPumpWindow();
+    wl_display_flush(wayland.display);
+}
+
+// Events a library call has read already sit in the queue where poll cannot see them: a read
+// is prepared before the sleep, and done or given up after it.
+int BeginWait(pollfd* fds) {
+    if (wayland.display == nullptr) return 0;
+    if (!wayland.reading) {
+        if (wl_display_prepare_read(wayland.display) != 0) return -1;  // the next pump dispatches them
+        wayland.reading = true;
+    }
+    // Requests still buffered would never reach the compositor while we sleep. A full socket
+    // (EAGAIN) sends the rest later; a failed one shows in the connection's error.
+    wl_display_flush(wayland.display);
+    int count = 0;
+    fds[count++] = pollfd{wl_display_get_fd(wayland.display), POLLIN, 0};
+    if (wayland.keyboard.repeatKey != 0) fds[count++] = pollfd{wayland.keyboard.timerFd, POLLIN, 0};
+    return count;
+}
+
+void EndWait(const pollfd* fds, int count) {
+    if (!wayland.reading) return;
+    wayland.reading = false;
+    const int fd = wl_display_get_fd(wayland.display);
+    for (int i = 0; i < count; ++i) {
+        if (fds[i].fd == fd && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            if (wl_display_read_events(wayland.display) < 0) LoseConnection();
+            return;
+        }
+    }
+    wl_display_cancel_read(wayland.display);
+}
+
+}  // namespace
+
+// =============================================================================================
+// Shared with the back end's other files
+// =============================================================================================
+
+const WaylandOutput* FindOutput(uint32_t globalName) {
+    const uint32_t wanted = globalName != 0 ? globalName : wayland.primaryName;
+    for (const WaylandOutput& output : wayland.outputs) {
+        if (output.output != nullptr && output.globalName == wanted) return &output;
+    }
+    return nullptr;
+}
+
+void ReadArrived() {
+    while (wl_display_prepare_read(wayland.display) != 0) {
+        if (wl_display_dispatch_pending(wayland.display) < 0) LoseConnection();
+    }
+    pollfd ready = {wl_display_get_fd(wayland.display), POLLIN, 0};
+    if (poll(&ready, 1, 0) > 0 && (ready.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        if (wl_display_read_events(wayland.display) < 0) LoseConnection();
+    } else {
+        wl_display_cancel_read(wayland.display);
+    }
+}
+
+void LoseConnection() {
+    const int error = wayland.display != nullptr ? wl_display_get_error(wayland.display) : 0;
+    if (error == EPROTO) {
+        const wl_interface* interface = nullptr;
+        uint32_t id = 0;
+        const uint32_t code = wl_display_get_protocol_error(wayland.display, &interface, &id);
+        char what[160];
+        std::snprintf(what, sizeof what, "the connection to the compositor (its protocol error %u on %s)", code,
+                      interface != nullptr ? interface->name : "an unknown object");
+        DisplayLost(what);
+    }
+    DisplayLost("the connection to the compositor");
+}
+
+const DisplayDriver kWaylandDriver = {
+    "wayland",
+    Reachable,
+    Start,
+    Shutdown,
+    ScreenSize,
+    WaylandOpenWindow,
+    WaylandCloseWindow,
+    WaylandShowWindow,
+    WaylandWindowShown,
+    WaylandPointer,
+    WaylandWindowImage,
+    WaylandPresent,
+    Pump,
+    BeginWait,
+    EndWait,
+    WaylandCreateCursor,
+    WaylandDestroyCursor,
+    WaylandSetCursor,
+    WaylandReset,
+};

@@ -1,0 +1,291 @@
+// window.cpp - the Wayland back end's one window: its surface and role, the compositor's
+// configures, and the layout of its image in device pixels.
+//
+// A window that covers the screen is full screen on the primary output: for the screensaver (a
+// topmost one) a layer-shell surface on the overlay layer where the compositor offers one, above
+// panels and full-screen windows and with the keyboard its own; otherwise an xdg toplevel. The
+// compositor sizes the window in its points; the image is in the output's device pixels:
+//   - at a whole scale, points times the scale, declared at that scale;
+//   - at a fractional one (known from xdg-output: the mode over the logical size), the output's
+//     pixels through a viewport over the window's points, where the compositor offers viewports.
+// Error convention as display.h: a failed open leaves the reason.
+#include <wayland-client.h>
+
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "winapi/display/display_errors.h"
+#include "winapi/display/events.h"
+#include "winapi/display/wayland/buffers.h"
+#include "winapi/display/wayland/wayland.h"
+
+namespace {
+
+WaylandWindow& Window() { return wayland.window; }
+
+// --- The layout --------------------------------------------------------------------------------
+
+// The output's device pixels and points; both its mode where it has not described itself.
+void OutputMeasures(const WaylandOutput* output, DisplaySize& pixels, DisplaySize& points, int& scale) {
+    scale = 1;
+    if (output == nullptr || !output->described || output->current.modeWidth <= 0) return;
+    const WaylandOutputInfo& info = output->current;
+    scale = info.scale;
+    pixels = DisplaySize{info.modeWidth, info.modeHeight};
+    points = info.logicalWidth > 0 ? DisplaySize{info.logicalWidth, info.logicalHeight}
+                                   : DisplaySize{info.modeWidth / info.scale, info.modeHeight / info.scale};
+}
+
+int Scaled(int value, int to, int from) {
+    return from > 0 ? static_cast<int>(std::lround(double(value) * to / from)) : value;
+}
+
+BufferLayout LayoutFor(const WaylandWindow& window) {
+    DisplaySize pixels, points;
+    int scale = 1;
+    OutputMeasures(FindOutput(window.outputName), pixels, points, scale);
+    const int wide = window.pointsWidth, high = window.pointsHeight;
+    BufferLayout layout;
+    if (window.fullscreen && wide == points.width && high == points.height) {
+        layout.width = pixels.width;  // the output's pixels, whatever its scale
+        layout.height = pixels.height;
+    } else {
+        layout.width = Scaled(wide, pixels.width, points.width);
+        layout.height = Scaled(high, pixels.height, points.height);
+    }
+    if (layout.width <= 0 || layout.height <= 0) return BufferLayout{wide, high, 1, 0, 0};
+    const int whole = layout.width / wide;
+    if (layout.width == wide * whole && layout.height == high * whole && whole >= 1) {
+        layout.scale = whole;
+    } else if (wayland.viewporter != nullptr) {
+        layout.viewWidth = wide;
+        layout.viewHeight = high;
+    } else {  // the compositor shrinks a buffer at its whole scale
+        layout = BufferLayout{wide * scale, high * scale, scale, 0, 0};
+    }
+    return layout;
+}
+
+// New buffers where the layout changed; the surface hears of a new image as of a new size, and
+// paints it whole. `opening`: the size is told as the window opens instead.
+bool Relayout(bool opening) {
+    WaylandWindow& window = Window();
+    if (!window.configured) return true;
+    const BufferLayout layout = LayoutFor(window);
+    if (window.buffers != nullptr && SameBufferLayout(BuffersLayout(*window.buffers), layout)) return true;
+    DestroyBuffers(window.buffers, true);
+    window.buffers = CreateBuffers(wayland.display, window.surface, wayland.shm, wayland.viewporter, layout);
+    if (window.buffers == nullptr) {
+        if (opening) return false;
+        DisplayLost("the window image");
+    }
+    window.width = layout.width;
+    window.height = layout.height;
+    if (!opening) PushSizeEvent(DisplayEventKind::kResized, layout.width, layout.height);
+    return true;
+}
+
+// A configure's size in points; 0 leaves it to the window: its size until now, or at first the
+// one asked for.
+void Configure(int width, int height, bool fullscreen) {
+    WaylandWindow& window = Window();
+    if (width <= 0 || height <= 0) {
+        width = window.pointsWidth;
+        height = window.pointsHeight;
+    }
+    if (width <= 0 || height <= 0) {
+        DisplaySize pixels, points;
+        int scale = 1;
+        OutputMeasures(FindOutput(window.outputName), pixels, points, scale);
+        width = Scaled(window.requestWidth, points.width, pixels.width);
+        height = Scaled(window.requestHeight, points.height, pixels.height);
+    }
+    const bool first = !window.configured;
+    window.pointsWidth = width > 0 ? width : 1;
+    window.pointsHeight = height > 0 ? height : 1;
+    window.fullscreen = fullscreen;
+    window.configured = true;
+    if (!first) Relayout(false);
+}
+
+// --- The roles' events -------------------------------------------------------------------------
+
+void OnToplevelConfigure(void*, xdg_toplevel*, int32_t width, int32_t height, wl_array* states) {
+    WaylandWindow& window = Window();
+    window.pendingWidth = width;
+    window.pendingHeight = height;
+    window.pendingFullscreen = false;
+    const uint32_t* state = nullptr;
+    for (state = static_cast<const uint32_t*>(states->data);
+         reinterpret_cast<const char*>(state) < static_cast<const char*>(states->data) + states->size; ++state) {
+        if (*state == XDG_TOPLEVEL_STATE_FULLSCREEN) window.pendingFullscreen = true;
+    }
+}
+
+void OnToplevelClose(void*, xdg_toplevel*) {
+    DisplayEvent event;
+    event.kind = DisplayEventKind::kCloseAsked;
+    PushDisplayEvent(event);
+}
+
+void OnBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
+void OnCapabilities(void*, xdg_toplevel*, wl_array*) {}
+
+const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose, OnBounds, OnCapabilities};
+
+void OnSurfaceConfigure(void*, xdg_surface* surface, uint32_t serial) {
+    xdg_surface_ack_configure(surface, serial);
+    const WaylandWindow& window = Window();
+    Configure(window.pendingWidth, window.pendingHeight, window.pendingFullscreen);
+}
+
+const xdg_surface_listener kSurfaceListener = {OnSurfaceConfigure};
+
+void OnLayerConfigure(void*, zwlr_layer_surface_v1* surface, uint32_t serial, uint32_t width, uint32_t height) {
+    zwlr_layer_surface_v1_ack_configure(surface, serial);
+    Configure(static_cast<int>(width), static_cast<int>(height), true);
+}
+
+// The output went, and the surface with it.
+void OnLayerClosed(void* data, zwlr_layer_surface_v1*) { OnToplevelClose(data, nullptr); }
+
+const zwlr_layer_surface_v1_listener kLayerListener = {OnLayerConfigure, OnLayerClosed};
+
+void OnEnter(void*, wl_surface*, wl_output* entered) {
+    for (const WaylandOutput& output : wayland.outputs) {
+        if (output.output == entered && output.output != nullptr) {
+            Window().outputName = output.globalName;
+            Relayout(false);
+        }
+    }
+}
+
+void OnLeave(void*, wl_surface*, wl_output*) {}
+
+const wl_surface_listener kWlSurfaceListener = {OnEnter, OnLeave};
+
+bool CoversScreen(const DisplayWindowRequest& request) {
+    DisplaySize pixels, points;
+    int scale = 1;
+    OutputMeasures(FindOutput(0), pixels, points, scale);
+    return request.popup && request.x <= 0 && request.y <= 0 && request.x + request.width >= pixels.width &&
+           request.y + request.height >= pixels.height;
+}
+
+void GiveRole(const DisplayWindowRequest& request) {
+    WaylandWindow& window = Window();
+    const WaylandOutput* primary = FindOutput(0);
+    wl_output* output = primary != nullptr ? primary->output : nullptr;
+    const bool covers = CoversScreen(request);
+    if (covers && request.topmost && wayland.layerShell != nullptr) {
+        window.layerSurface = zwlr_layer_shell_v1_get_layer_surface(
+            wayland.layerShell, window.surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, request.className);
+        zwlr_layer_surface_v1_add_listener(window.layerSurface, &kLayerListener, nullptr);
+        zwlr_layer_surface_v1_set_anchor(window.layerSurface,
+                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                             ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+        zwlr_layer_surface_v1_set_size(window.layerSurface, 0, 0);
+        zwlr_layer_surface_v1_set_exclusive_zone(window.layerSurface, -1);  // over panels too
+        zwlr_layer_surface_v1_set_keyboard_interactivity(window.layerSurface,
+                                                         ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+        return;
+    }
+    window.xdgSurface = xdg_wm_base_get_xdg_surface(wayland.wmBase, window.surface);
+    xdg_surface_add_listener(window.xdgSurface, &kSurfaceListener, nullptr);
+    window.toplevel = xdg_surface_get_toplevel(window.xdgSurface);
+    xdg_toplevel_add_listener(window.toplevel, &kToplevelListener, nullptr);
+    xdg_toplevel_set_title(window.toplevel, request.title != nullptr ? request.title : "");
+    xdg_toplevel_set_app_id(window.toplevel, request.className != nullptr ? request.className : "");
+    if (covers) xdg_toplevel_set_fullscreen(window.toplevel, output);
+}
+
+void DestroyRole(WaylandWindow& window) {
+    if (window.layerSurface != nullptr) zwlr_layer_surface_v1_destroy(window.layerSurface);
+    if (window.toplevel != nullptr) xdg_toplevel_destroy(window.toplevel);
+    if (window.xdgSurface != nullptr) xdg_surface_destroy(window.xdgSurface);
+    if (window.surface != nullptr) wl_surface_destroy(window.surface);
+}
+
+}  // namespace
+
+// =============================================================================================
+// The back end's window operations
+// =============================================================================================
+
+bool WaylandOpenWindow(const DisplayWindowRequest& request) {
+    WaylandWindow& window = Window();
+    if (window.open) return DisplayFail(DisplayErrorKind::kNotSupported, "the display has a window already");
+    window = WaylandWindow{};
+    window.open = true;
+    window.outputName = wayland.primaryName;
+    window.requestWidth = request.width;
+    window.requestHeight = request.height;
+    window.surface = wl_compositor_create_surface(wayland.compositor);
+    wl_surface_add_listener(window.surface, &kWlSurfaceListener, nullptr);
+    GiveRole(request);
+    wl_surface_commit(window.surface);  // no buffer: the compositor answers with the first configure
+    // The first configure says the window's size; nothing may be attached before it.
+    while (!window.configured) {
+        if (wl_display_roundtrip(wayland.display) < 0) LoseConnection();
+    }
+    if (!Relayout(true)) {
+        DestroyRole(window);
+        window = WaylandWindow{};
+        return false;
+    }
+    ApplyCursor();
+    if (window.width != request.width || window.height != request.height) {
+        PushSizeEvent(DisplayEventKind::kResized, window.width, window.height);
+    }
+    return true;
+}
+
+void WaylandCloseWindow() {
+    WaylandWindow& window = Window();
+    if (!window.open) return;
+    DestroyBuffers(window.buffers, true);  // the surface goes with them
+    DestroyRole(window);
+    window = WaylandWindow{};
+    wayland.pointer.over = false;
+    wl_display_flush(wayland.display);
+}
+
+void WaylandShowWindow() { Window().shown = Window().open; }
+
+bool WaylandWindowShown() { return Window().open && Window().shown; }
+
+// A Wayland client learns where the pointer is only while it is over one of its surfaces.
+bool WaylandPointer(int& x, int& y) {
+    const WaylandWindow& window = Window();
+    const WaylandPointerState& pointer = wayland.pointer;
+    if (!window.open || !pointer.over || window.pointsWidth <= 0 || window.pointsHeight <= 0) return false;
+    x = static_cast<int>(pointer.x * window.width / window.pointsWidth);
+    y = static_cast<int>(pointer.y * window.height / window.pointsHeight);
+    return true;
+}
+
+const DisplayImage* WaylandWindowImage() {
+    WaylandWindow& window = Window();
+    if (window.buffers == nullptr) return nullptr;
+    BuffersImage(window.buffers, window.image);
+    return &window.image;
+}
+
+void WaylandPresent(const DisplayRect* areas, int count) {
+    WaylandWindow& window = Window();
+    if (window.buffers != nullptr) PresentBuffers(window.buffers, areas, count, window.shown);
+}
+
+void WaylandPumpWindow() {
+    WaylandWindow& window = Window();
+    if (window.buffers != nullptr) PumpBuffers(window.buffers, window.shown);
+}
+
+void WaylandReset() { WaylandCloseWindow(); }
+
+void OutputChanged() {
+    if (Window().open) Relayout(false);
+}
