@@ -17,12 +17,52 @@
 #     of each while paused (context switches): what a user pays is the two together
 #   - resident memory after start and at the end, against the frame buffer's and the window
 #     image's size
-#   - heap allocations made while animating, under valgrind (when installed): 0 means nothing
+#   - heap allocations made while animating, under valgrind (when installed; LIVE_VALGRIND=0 skips it): 0 means nothing
 #     is allocated per frame
 # It needs Xvfb and xdotool, or sway, swaymsg, jq and wtype; run it on an otherwise quiet machine.
+#
+# LIVE_DISPLAY=both runs the two side by side, LIVE_ROUNDS times each (3 unless set), taking
+# turns, and prints for each display the median and the range of pavo's CPU per frame, the
+# display server's, both together, and pavo's resident memory at the end, then Wayland's over
+# X11's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 PAVO=${1:-build/release/pavo}
+
+if [ "${LIVE_DISPLAY:-}" = both ]; then
+  ROUNDS=${LIVE_ROUNDS:-3}
+  LOG=$(mktemp /tmp/pavo-live-both-XXXXXX)
+  trap 'rm -f "$LOG"' EXIT
+  for ((round = 1; round <= ROUNDS; round++)); do
+    for kind in x11 wayland; do
+      # One line per round and display: pavo's and the server's microseconds a frame, pavo's KiB.
+      LIVE_DISPLAY=$kind LIVE_VALGRIND=0 bash "$0" "$PAVO" | awk -v kind="$kind" '
+        /per frame:/ { for (i = 1; i <= NF; i++) if ($i == "us") { us[++n] = $(i - 1) } }
+        /resident memory:/ { kib = $7 }
+        END { print kind, us[1], us[2], us[1] + us[2], kib }' >> "$LOG"
+    done
+  done
+  awk -v rounds="$ROUNDS" '
+    function median(kind, field,   n, i, j, t, v) {
+      n = 0
+      for (i = 1; i <= lines; i++) if (k[i] == kind) v[++n] = f[i, field]
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+      low[kind, field] = v[1]; high[kind, field] = v[n]
+      return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    { lines++; k[lines] = $1; for (i = 2; i <= 5; i++) f[lines, i] = $i }
+    END {
+      split("pavo us/frame,server us/frame,together us/frame,pavo KiB resident", name, ",")
+      for (field = 2; field <= 5; field++) {
+        x = median("x11", field); w = median("wayland", field)
+        printf "%-24s x11 %8.0f (%.0f to %.0f)   wayland %8.0f (%.0f to %.0f)   wayland/x11 %.2f\n",
+               name[field - 1], x, low["x11", field], high["x11", field], w, low["wayland", field],
+               high["wayland", field], (x > 0 ? w / x : 0)
+      }
+      printf "(medians of %d rounds, ranges in brackets)\n", rounds
+    }' "$LOG"
+  exit 0
+fi
 SIZE=${LIVE_SIZE:-1920x1080}
 WIDTH=${SIZE%x*}
 HEIGHT=${SIZE#*x}
@@ -109,12 +149,12 @@ rss_kib() { awk '/^VmRSS/ {print $2}' /proc/"$1"/status; }
 # Start-up: from launching the process to its window being mapped, and (on X, through the
 # DAMAGE extension) to its first picture reaching the window.
 start=$(now_ns)
-if [ -n "$PROBE" ]; then "$PROBE" first-picture "$start" > "$RUNTIME_FILES/first" 2>&1 & PROBE_PID=$!; fi
+if [ -n "$PROBE" ] && [ -n "$PICTURES" ]; then "$PROBE" first-picture "$start" > "$RUNTIME_FILES/first" 2>&1 & PROBE_PID=$!; fi
 "$PAVO" & PAVO_PID=$!
 until window_shown; do :; done
 shown=$(now_ns)
 echo "window on screen: $(( (shown - start) / 1000000 )) ms after start"
-if [ -n "$PROBE" ]; then
+if [ -n "$PROBE" ] && [ -n "$PICTURES" ]; then
   wait "$PROBE_PID" || true
   echo "first picture in it: $(cat "$RUNTIME_FILES/first") ms after start"
 fi
@@ -172,7 +212,7 @@ press Escape
 wait "$PAVO_PID" && echo "exit status 0" || echo "exit status $?"
 PAVO_PID=
 
-if [ "$KIND" = x11 ] && command -v valgrind >/dev/null; then
+if [ "$KIND" = x11 ] && [ "${LIVE_VALGRIND:-1}" = 1 ] && command -v valgrind >/dev/null; then
   # Heap allocations while animating: the counts of a short and a long run under valgrind differ
   # only by what the extra seconds of frames allocated.
   allocs_for() {
