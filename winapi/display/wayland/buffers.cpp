@@ -152,7 +152,13 @@ void CatchUp(WaylandBuffers& image, const ShmBuffer& from, ShmBuffer& to) {
             __builtin_prefetch(from.pixels + runs[i + kRunsAhead].offset);
             __builtin_prefetch(to.pixels + runs[i + kRunsAhead].offset, 1);
         }
-        std::memcpy(to.pixels + runs[i].offset, from.pixels + runs[i].offset, static_cast<size_t>(runs[i].bytes));
+        // Most runs are a group or two of 16 pixels: copied a cache line at a time in place,
+        // rather than through a call each.
+        uint8_t* out = to.pixels + runs[i].offset;
+        const uint8_t* in = from.pixels + runs[i].offset;
+        int bytes = runs[i].bytes;
+        for (; bytes >= 64; bytes -= 64, out += 64, in += 64) std::memcpy(out, in, 64);
+        if (bytes > 0) std::memcpy(out, in, static_cast<size_t>(bytes));
     }
 }
 
