@@ -5,7 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "winapi/display/request_joining.h"
+#include "winapi/display/x11/request_joining.h"
 
 // For the comparisons and their messages; the layer itself never compares rectangles whole.
 bool operator==(const DisplayRect& a, const DisplayRect& b) {

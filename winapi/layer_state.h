@@ -1,6 +1,6 @@
 // layer_state.h - the Win32 surface's one state record, `layer`: each unit's own small record in
 // it, so that WinapiResetLayer puts all of it back. The display part below keeps its own
-// (winapi/display/display_state.h). Not for the host: the host sees only winapi.h.
+// (winapi/display/display_state.h and each back end's own). Not for the host: the host sees only winapi.h.
 #pragma once
 
 #include <csignal>

@@ -15,6 +15,9 @@
 #include "winapi/display/display_errors.h"
 #include "winapi/display/display_state.h"
 #include "winapi/display/driver.h"
+#include "winapi/display/events.h"
+
+DisplayState display;
 
 namespace {
 
@@ -75,8 +78,6 @@ bool DisplayStart() {
 }
 
 void DisplayNeedX11() { choice.needX11 = true; }
-
-bool DisplayOnWayland() { return choice.driver == &kWaylandDriver; }
 
 bool DisplayScreenSize(DisplaySize& pixels, DisplaySize& points) {
     return choice.driver != nullptr && choice.driver->screenSize(pixels, points);
@@ -159,6 +160,6 @@ int DisplayImageLookups() { return choice.imageLookups; }
 
 void DisplayReset() {
     if (choice.driver != nullptr) choice.driver->reset();
-    display.events.head = display.events.count = 0;
+    ClearDisplayEvents();
     display.error = ErrorState{};
 }

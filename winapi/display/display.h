@@ -1,14 +1,11 @@
 // display.h - the one display the Win32 surface draws on, whatever shows it.
 //
 // The surface above (messages, windows, painting, input) asks this interface for everything that
-// touches the screen and knows nothing of SDL, X11 or Wayland; the back ends below know nothing of
-// messages or Win32 windows. There is one display window at a time: the layer's own (an SDL window)
-// or another program's X window drawn into. Its image is memory the surface writes pixels into;
-// Present hands changed rectangles of it to the screen, all of a paint in one call.
-//
-// Back ends (a table of operations each fills, backend.h): SDL's window surface (X11, and
-// SDL's dummy driver for tests), shared-memory buffers of our own on Wayland, and another program's
-// X window, watched on a connection of its own.
+// touches the screen and knows nothing of SDL, X11 or Wayland; the back ends below (driver.h:
+// wayland/, a client of our own; x11/, SDL's window and other programs' X windows) know nothing
+// of messages or Win32 windows. There is one display window at a time. Its image is memory the
+// surface writes pixels into; Present hands changed rectangles of it to the screen, all of a paint
+// in one call.
 //
 // Error convention: calls that can fail return false (or null) and leave one line of why in
 // DisplayError(), with the Win32 error class it belongs to in DisplayErrorKindOf(); nothing is
@@ -20,12 +17,12 @@
 
 #include <cstdint>
 
+#include "winapi/display/display_keys.h"
 #include "winapi/display/rect.h"
 
 struct SDL_Window;
 
-// Sizes of the screen or a window: in device pixels, or in the compositor's points (the same
-// except on a scaled Wayland output).
+// A size in device pixels, or in the compositor's points (which differ on a scaled output).
 struct DisplaySize {
     int width = 0;
     int height = 0;
@@ -43,61 +40,21 @@ struct DisplayImage {
     uint32_t greenMask = 0;
     uint32_t blueMask = 0;
     uint32_t alphaMask = 0;
-    // Lookups with the same serial find one image: what was written into it is still there,
-    // even where `pixels` has moved (a back end may show through several buffers, each brought
-    // up to date as it is handed out). A new serial: a new image, black or unknown.
+    // Lookups with the same serial find one image, even where `pixels` has moved (a back end
+    // may show through several buffers, each brought up to date as it is handed out). A new
+    // serial: a new image, black or unknown.
     uint64_t serial = 0;
-    // Null, or (from a back end that brings buffers up to date) `writtenWordsPerRow` words for
-    // each row, a bit per 16 columns from column 0: whatever writes into the image sets the bits
-    // of the columns it writes (written_bits.h), so that only those are copied
-    // from one buffer to the next. The back end clears them as the image is presented.
+    // Null, or `writtenWordsPerRow` words a row, a bit per 16 columns: whatever writes into the
+    // image sets the bits of the columns it writes (written_bits.h), for a back end that copies
+    // only those from one buffer to the next.
     uint64_t* written = nullptr;
     int writtenWordsPerRow = 0;
-    // Null, or (from such a back end, when the buffer it handed out is behind the one shown) bits
-    // laid out as `written` for the groups of 16 columns whose pixels are not yet this image's:
-    // theirs are at the same place in `behindSource`. A write that covers a set group whole
-    // clears its bit; one that covers it in part copies the group from `behindSource` first. The
-    // back end copies what is still set as the image is presented, so that no group the paint
-    // writes anyway is copied.
+    // Null, or (the buffer handed out is behind the one shown) bits laid out as `written` for
+    // the groups not yet this image's; theirs are in `behindSource`. A write that covers a group
+    // whole clears its bit, one that covers it in part copies it first (behind_columns.h); the
+    // back end copies the rest as the image is presented.
     uint64_t* behind = nullptr;
     const uint8_t* behindSource = nullptr;
-};
-
-// Keys are reported in Windows' virtual-key numbering (letters and digits as their upper-case
-// character codes), the one numbering every caller of this interface already speaks.
-enum DisplayKey : int {
-    kKeyUnnamed = 0xFF,  // a key without a name here
-    kKeyBack = 0x08,
-    kKeyTab = 0x09,
-    kKeyReturn = 0x0D,
-    kKeyShift = 0x10,
-    kKeyControl = 0x11,
-    kKeyAlt = 0x12,
-    kKeyPause = 0x13,
-    kKeyCapsLock = 0x14,
-    kKeyEscape = 0x1B,
-    kKeySpace = 0x20,
-    kKeyPageUp = 0x21,
-    kKeyPageDown = 0x22,
-    kKeyEnd = 0x23,
-    kKeyHome = 0x24,
-    kKeyLeft = 0x25,
-    kKeyUp = 0x26,
-    kKeyRight = 0x27,
-    kKeyDown = 0x28,
-    kKeyInsert = 0x2D,
-    kKeyDelete = 0x2E,
-    kKeyF1 = 0x70,
-    kKeyF10 = 0x79,
-};
-
-// Pointer buttons, as bits of DisplayEvent::buttonsHeld.
-enum DisplayButton : int {
-    kButtonLeft = 1,
-    kButtonMiddle = 2,
-    kButtonRight = 3,
-    kButtonX1 = 4,
-    kButtonX2 = 5,
 };
 
 enum class DisplayEventKind {
@@ -140,17 +97,17 @@ struct DisplayWindowRequest {
     unsigned long foreignWindow = 0;  // nonzero: draw into this X window of another program
 };
 
-// Why the last call failed: the Win32 error class and one line.
+// Why the last call failed: the Win32 error class and one line. DisplayLost ends the process.
 enum class DisplayErrorKind { kNone, kNotSupported, kNoMemory, kInvalidWindow };
 DisplayErrorKind DisplayErrorKindOf();
 const char* DisplayError();
+[[noreturn]] void DisplayLost(const char* what);
 
 // --- The connection ----------------------------------------------------------------------------
 // Connects on first use, only to a display the environment names; false when there is none.
 bool DisplayStart();
 // Only an X display can draw in another program's window: asked before the start.
 void DisplayNeedX11();
-bool DisplayOnWayland();
 // The primary screen in device pixels and in points.
 bool DisplayScreenSize(DisplaySize& pixels, DisplaySize& points);
 // The X display's root window; 0 without one.
@@ -189,8 +146,7 @@ int DisplayBeginWait(pollfd* fds);
 void DisplayEndWait(const pollfd* fds, int count);
 
 // --- Cursors -----------------------------------------------------------------------------------
-// A cursor from 1-bit planes in SDL's sense (data 1 and mask 1: black; data 0 mask 1: white;
-// mask 0: transparent); null where the display has no cursors, which is no error.
+// From 1-bit planes (data 1 mask 1: black; data 0 mask 1: white; mask 0: transparent).
 struct DisplayCursor;
 DisplayCursor* DisplayCreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX, int hotY);
 void DisplayDestroyCursor(DisplayCursor* cursor);
@@ -202,5 +158,3 @@ SDL_Window* DisplaySdlWindow();
 int DisplayImageLookups();
 // Puts the display's window state back as at start (the connection stays).
 void DisplayReset();
-
-[[noreturn]] void DisplayLost(const char* what);

@@ -26,3 +26,5 @@ bool DisplayNextEvent(DisplayEvent& event) {
     --queue.count;
     return true;
 }
+
+void ClearDisplayEvents() { display.events.head = display.events.count = 0; }

@@ -12,12 +12,12 @@
 #include <string>
 
 #include "winapi/display/display_errors.h"
-#include "winapi/display/display_state.h"
-#include "winapi/display/sdl_driver.h"
-#include "winapi/display/x11_errors.h"
-#include "winapi/display/x11_foreign.h"
+#include "winapi/display/x11/state.h"
+#include "winapi/display/x11/x11.h"
+#include "winapi/display/x11/errors.h"
+#include "winapi/display/x11/foreign.h"
 
-DisplayState display;
+X11State x11;
 
 namespace {
 
@@ -45,13 +45,13 @@ std::string ConnectionFailure(const char* requested) {
 }  // namespace
 
 bool SdlReachable() {
-    const char* x11 = std::getenv("DISPLAY");
-    return x11 != nullptr && *x11 != '\0';
+    const char* name = std::getenv("DISPLAY");
+    return name != nullptr && *name != '\0';
 }
 
 bool SdlStart() {
-    if (display.video.started) return true;
-    if (display.video.failed) return false;
+    if (x11.video.started) return true;
+    if (x11.video.failed) return false;
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     // Of SDL's drivers only X11 shows a window, unless one is asked for by name.
     if (requested == nullptr || *requested == '\0') SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -80,7 +80,7 @@ bool SdlStart() {
     if (started != 0) {
         const std::string reason = ConnectionFailure(requested) + (printed.empty() ? "" : ": " + printed);
         DisplayFail(DisplayErrorKind::kNotSupported, reason.c_str());
-        display.video.failed = true;
+        x11.video.failed = true;
         return false;
     }
     if (!printed.empty()) std::fprintf(stderr, "%s\n", printed.c_str());
@@ -89,11 +89,11 @@ bool SdlStart() {
         driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (driver == nullptr || (invisible && (requested == nullptr || std::strcmp(requested, driver) != 0))) {
         SDL_Quit();
-        display.video.failed = true;
+        x11.video.failed = true;
         return false;
     }
     SDL_StopTextInput();  // key-down events are all the host reads
-    display.video.started = true;
+    x11.video.started = true;
     if (std::strcmp(driver, "x11") == 0) {
         InstallXErrorHandlers();  // SDL put its own in front as it started
         WatchScreenChanges();
@@ -103,6 +103,6 @@ bool SdlStart() {
 
 void SdlShutdown() {
     CloseForeignConnection();
-    if (display.video.started) SDL_Quit();
-    display.video = VideoState{};
+    if (x11.video.started) SDL_Quit();
+    x11.video = VideoState{};
 }

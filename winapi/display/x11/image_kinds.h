@@ -1,11 +1,11 @@
-// backend.h - the SDL back end's two kinds of window image, one table of operations each: how the
+// image_kinds.h - the X11 back end's two kinds of window image, one table of operations each: how the
 // image is made and how its changed areas reach the screen. The window itself is SDL's in both
-// (sdl_window.cpp); what differs is the image.
+// (window.cpp); what differs is the image.
 //
 // Error convention: create returns false with the display's error set (display_errors.h).
 #pragma once
 
-#include "winapi/display/display_state.h"
+#include "winapi/display/x11/state.h"
 
 struct DisplayBackEnd {
     const char* name;

@@ -1,5 +1,5 @@
-// x11_errors.cpp - X errors and a lost X connection as pavo reports them (x11_errors.h).
-#include "winapi/display/x11_errors.h"
+// errors.cpp - X errors and a lost X connection as pavo reports them (errors.h).
+#include "winapi/display/x11/errors.h"
 
 #include <X11/Xlib.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "winapi/display/display_state.h"
+#include "winapi/display/x11/state.h"
 
 namespace {
 
@@ -19,12 +19,12 @@ bool IsAboutAWindow(int errorCode) { return errorCode == BadWindow || errorCode 
 
 int OnXError(Display* connection, XErrorEvent* error) {
     // The watched window of another program (or one asked about) is gone, or never was.
-    ForeignWatch& foreign = display.foreign;
+    ForeignWatch& foreign = x11.foreign;
     if (foreign.window != 0 && error->resourceid == foreign.window && IsAboutAWindow(error->error_code)) {
         foreign.gone = true;
         return 0;
     }
-    WindowState& window = display.window;
+    WindowState& window = x11.window;
     if (window.xid != 0 && error->resourceid == window.xid && IsAboutAWindow(error->error_code)) {
         window.destroyedXid = window.xid;  // reported as kWindowGone by the next pump
         return 0;

@@ -1,4 +1,4 @@
-// sdl_driver.h - the SDL back end's operations (driver.h), for the table in sdl_driver.cpp:
+// x11.h - the X11 back end's operations (driver.h), for the table in driver.cpp:
 // SDL's window on X11 (its window surface, or another program's window drawn through it), and
 // SDL's dummy driver for the layer's tests.
 #pragma once
@@ -11,7 +11,7 @@ bool SdlStart();
 void SdlShutdown();
 // screen.cpp
 bool SdlScreenSize(DisplaySize& pixels, DisplaySize& points);
-// sdl_window.cpp
+// window.cpp
 bool SdlOpenWindow(const DisplayWindowRequest& request);
 void SdlCloseWindow();
 void SdlShowWindow();
@@ -23,7 +23,7 @@ void* SdlCreateCursor(const uint8_t* data, const uint8_t* mask, int width, int h
 void SdlDestroyCursor(void* cursor);
 void SdlSetCursor(void* cursor);
 void SdlReset();
-// sdl_events.cpp
+// events.cpp
 void SdlPump();
 int SdlBeginWait(pollfd* fds);
 void SdlEndWait(const pollfd* fds, int count);

@@ -1,16 +1,16 @@
 // screen.cpp - the primary screen's size on the SDL back end: SDL's desktop mode until RandR
 // reports a change SDL did not see.
-#include "winapi/display/screen.h"
+#include "winapi/display/x11/screen.h"
 
 #include <SDL2/SDL.h>
 
-#include "winapi/display/display_state.h"
+#include "winapi/display/x11/state.h"
 #include "winapi/display/events.h"
-#include "winapi/display/sdl_driver.h"
+#include "winapi/display/x11/x11.h"
 
 bool SdlScreenSize(DisplaySize& pixels, DisplaySize& points) {
-    if (!display.video.started) return false;
-    const ScreenState& screen = display.screen;
+    if (!x11.video.started) return false;
+    const ScreenState& screen = x11.screen;
     if (screen.changedWidth > 0) {  // SDL's mode is from before the change
         pixels = DisplaySize{screen.changedWidth, screen.changedHeight};
         points = pixels;
@@ -24,7 +24,7 @@ bool SdlScreenSize(DisplaySize& pixels, DisplaySize& points) {
 }
 
 void NoteScreenChange(int width, int height) {
-    ScreenState& screen = display.screen;
+    ScreenState& screen = x11.screen;
     DisplaySize told, points;  // what the surface was told until now
     if (width <= 0 || height <= 0 || !SdlScreenSize(told, points)) return;
     if (width == told.width && height == told.height) return;

@@ -1,5 +1,5 @@
 // request_joining.cpp - see request_joining.h.
-#include "winapi/display/request_joining.h"
+#include "winapi/display/x11/request_joining.h"
 
 int JoinForRequests(const DisplayRect* areas, int count, DisplayRect* out) {
     int joined = 0;

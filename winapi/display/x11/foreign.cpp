@@ -1,15 +1,15 @@
-// x11_foreign.cpp - X windows the layer did not create (the ones a screensaver draws into), and
-// the screen's RandR changes, watched on a connection of the layer's own (x11_foreign.h).
+// foreign.cpp - X windows the layer did not create (the ones a screensaver draws into), and
+// the screen's RandR changes, watched on a connection of the layer's own (foreign.h).
 //
 // XScreenSaver gives a hack one window to draw in (or the root window). The display answers its
-// size from the X server, draws into it through SDL (SDL_CreateWindowFrom, see sdl_window.cpp)
+// size from the X server, draws into it through SDL (SDL_CreateWindowFrom, see window.cpp)
 // and watches it: when it is destroyed the display reports kWindowGone, when it changes size
 // kResized, and when the server exposes it (it was mapped after pavo began, or uncovered)
 // kExposed, so that nothing the window showed before pavo's picture stays on screen. Requests to
-// a window that has gone fail with X errors; those are expected and kept quiet (x11_errors.cpp).
+// a window that has gone fail with X errors; those are expected and kept quiet (errors.cpp).
 //
 // Error convention: calls that open the connection return false with the display's error set.
-#include "winapi/display/x11_foreign.h"
+#include "winapi/display/x11/foreign.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -19,17 +19,17 @@
 #include <string>
 
 #include "winapi/display/display_errors.h"
-#include "winapi/display/display_state.h"
+#include "winapi/display/x11/state.h"
 #include "winapi/display/events.h"
-#include "winapi/display/screen.h"
-#include "winapi/display/x11_errors.h"
+#include "winapi/display/x11/screen.h"
+#include "winapi/display/x11/errors.h"
 
 namespace {
 
-Display* OwnConnection() { return display.foreign.connection; }
+Display* OwnConnection() { return x11.foreign.connection; }
 
 bool OpenConnection() {
-    if (display.foreign.connection != nullptr) return true;
+    if (x11.foreign.connection != nullptr) return true;
     Display* connection = nullptr;
     const std::string printed = CatchStandardError([&connection] { connection = XOpenDisplay(nullptr); });
     if (connection == nullptr) {
@@ -40,7 +40,7 @@ bool OpenConnection() {
         return DisplayFail(DisplayErrorKind::kNotSupported, text.c_str());
     }
     if (!printed.empty()) std::fprintf(stderr, "%s\n", printed.c_str());
-    display.foreign.connection = connection;
+    x11.foreign.connection = connection;
     InstallXErrorHandlers();
     return true;
 }
@@ -76,7 +76,7 @@ bool PrimaryMonitorSize(Display* connection, int& width, int& height) {
 }  // namespace
 
 void WatchScreenChanges() {
-    ForeignWatch& foreign = display.foreign;
+    ForeignWatch& foreign = x11.foreign;
     if (foreign.randrEventBase >= 0 || !OpenConnection()) return;
     int errorBase = 0;
     if (!XRRQueryExtension(OwnConnection(), &foreign.randrEventBase, &errorBase)) {
@@ -98,7 +98,7 @@ bool DisplayForeignWindowSize(unsigned long window, int& width, int& height, boo
     if (!OpenConnection()) return false;
     // The window asked about is, for this one request, the one an error is expected for; what
     // is watched stays as it was.
-    ForeignWatch& foreign = display.foreign;
+    ForeignWatch& foreign = x11.foreign;
     const unsigned long watched = foreign.window;
     const bool watchedGone = foreign.gone;
     foreign.window = window;
@@ -116,7 +116,7 @@ bool DisplayForeignWindowSize(unsigned long window, int& width, int& height, boo
 
 bool WatchForeignWindow(unsigned long window, int width, int height) {
     if (!OpenConnection()) return false;
-    ForeignWatch& foreign = display.foreign;
+    ForeignWatch& foreign = x11.foreign;
     foreign.window = window;
     foreign.gone = false;
     foreign.width = width;
@@ -129,7 +129,7 @@ bool WatchForeignWindow(unsigned long window, int width, int height) {
 }
 
 void ForgetForeignWindow() {
-    ForeignWatch& foreign = display.foreign;
+    ForeignWatch& foreign = x11.foreign;
     if (foreign.connection != nullptr && foreign.window != 0 && !foreign.gone) {
         XSelectInput(OwnConnection(), foreign.window, NoEventMask);
         XSync(OwnConnection(), False);
@@ -139,10 +139,10 @@ void ForgetForeignWindow() {
     foreign.goneReported = false;
 }
 
-int ForeignConnectionFd() { return display.foreign.connection != nullptr ? ConnectionNumber(OwnConnection()) : -1; }
+int ForeignConnectionFd() { return x11.foreign.connection != nullptr ? ConnectionNumber(OwnConnection()) : -1; }
 
 void PumpForeignWindow() {
-    ForeignWatch& foreign = display.foreign;
+    ForeignWatch& foreign = x11.foreign;
     if (foreign.connection == nullptr) return;
     Display* connection = OwnConnection();
     while (XPending(connection) > 0) {
@@ -165,7 +165,7 @@ void PumpForeignWindow() {
             foreign.width = event.xconfigure.width;
             foreign.height = event.xconfigure.height;
             // SDL may have seen the change first, on its own connection: one event for it.
-            WindowState& window = display.window;
+            WindowState& window = x11.window;
             if (window.foreign && (window.width != foreign.width || window.height != foreign.height)) {
                 window.width = foreign.width;
                 window.height = foreign.height;
@@ -185,6 +185,6 @@ void PumpForeignWindow() {
 
 void CloseForeignConnection() {
     ForgetForeignWindow();
-    if (display.foreign.connection != nullptr) XCloseDisplay(OwnConnection());
-    display.foreign = ForeignWatch{};
+    if (x11.foreign.connection != nullptr) XCloseDisplay(OwnConnection());
+    x11.foreign = ForeignWatch{};
 }

@@ -1,4 +1,4 @@
-// sdl_surface.cpp - the back ends whose image is SDL's window surface: the layer's own X11 window
+// surface.cpp - the back ends whose image is SDL's window surface: the layer's own X11 window
 // (and SDL's dummy driver), and another program's X window drawn through SDL.
 //
 // On X11 the surface is shared with the X server, and the changed rectangles of a paint are one
@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "winapi/display/backend.h"
+#include "winapi/display/x11/image_kinds.h"
 #include "winapi/display/display_errors.h"
 #include "winapi/display/driver.h"
-#include "winapi/display/request_joining.h"
-#include "winapi/display/x11_foreign.h"
+#include "winapi/display/x11/request_joining.h"
+#include "winapi/display/x11/foreign.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// sdl_window.cpp - the SDL back end's window: an SDL window of the layer's own, or another
+// window.cpp - the X11 back end's window: an SDL window of the layer's own, or another
 // program's X window that SDL draws into; its image and its presents through the image kind it
-// was made with (backend.h); cursors; and the back end's reset.
+// was made with (image_kinds.h); cursors; and the back end's reset.
 //
 // Error convention as display.h: a failed open leaves the reason.
 #include <SDL2/SDL.h>
@@ -12,13 +12,13 @@
 #include <new>
 #include <string>
 
-#include "winapi/display/backend.h"
-#include "winapi/display/connection.h"
+#include "winapi/display/x11/image_kinds.h"
+#include "winapi/display/x11/connection.h"
 #include "winapi/display/display_errors.h"
 #include "winapi/display/events.h"
-#include "winapi/display/x11_errors.h"
-#include "winapi/display/sdl_driver.h"
-#include "winapi/display/x11_foreign.h"
+#include "winapi/display/x11/errors.h"
+#include "winapi/display/x11/x11.h"
+#include "winapi/display/x11/foreign.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ SDL_Window* CreateSdlWindow(const DisplayWindowRequest& request) {
 }  // namespace
 
 bool SdlOpenWindow(const DisplayWindowRequest& request) {
-    WindowState& window = display.window;
+    WindowState& window = x11.window;
     if (window.sdl != nullptr) return DisplayFail(DisplayErrorKind::kNotSupported, "the display has a window already");
     const bool foreign = request.foreignWindow != 0;
     SDL_Window* sdlWindow = foreign ? DrawIntoForeignWindow(request) : CreateSdlWindow(request);
@@ -117,7 +117,7 @@ bool SdlOpenWindow(const DisplayWindowRequest& request) {
 // Lets the window go: its image, its SDL window (SDL leaves another program's window as it is)
 // and what was watched of it. Events still queued were about it.
 void SdlCloseWindow() {
-    WindowState& window = display.window;
+    WindowState& window = x11.window;
     if (window.sdl == nullptr) return;
     window.backEnd->destroy(window);
     if (window.destroyedXid != 0) InstallXErrorHandlers();  // SDL may have put Xlib's back
@@ -127,16 +127,16 @@ void SdlCloseWindow() {
     window = WindowState{};
     window.destroyedXid = destroyed;
     UseConnectionOf(nullptr);
-    display.events.head = display.events.count = 0;
+    ClearDisplayEvents();
 }
 
 void SdlShowWindow() {
     NotePumpDue();
-    if (display.window.sdl != nullptr && !display.window.foreign) SDL_ShowWindow(display.window.sdl);
+    if (x11.window.sdl != nullptr && !x11.window.foreign) SDL_ShowWindow(x11.window.sdl);
 }
 
 bool SdlWindowShown() {
-    const WindowState& window = display.window;
+    const WindowState& window = x11.window;
     if (window.sdl == nullptr) return false;
     return window.foreign || (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_SHOWN) != 0;
 }
@@ -152,13 +152,13 @@ bool SdlPointer(int& x, int& y) {
 // =============================================================================================
 
 const DisplayImage* SdlWindowImage() {
-    WindowState& window = display.window;
+    WindowState& window = x11.window;
     if (window.sdl == nullptr || !window.backEnd->image(window, window.image)) return nullptr;
     return &window.image;
 }
 
 void SdlPresent(const DisplayRect* areas, int count) {
-    WindowState& window = display.window;
+    WindowState& window = x11.window;
     if (window.sdl == nullptr) return;
     NotePumpDue();  // SDL waits for the server to take the image, reading what came before
     window.backEnd->present(window, areas, count);
@@ -183,17 +183,17 @@ void SdlSetCursor(void* cursor) {
 // For the layer's tests
 // =============================================================================================
 
-SDL_Window* DisplaySdlWindow() { return display.window.sdl; }
+SDL_Window* DisplaySdlWindow() { return x11.window.sdl; }
 
 void SdlReset() {
-    WindowState& window = display.window;
+    WindowState& window = x11.window;
     if (window.sdl != nullptr) {
         window.backEnd->destroy(window);
         SDL_DestroyWindow(window.sdl);
     }
-    display.window = WindowState{};
-    display.screen = ScreenState{};
+    x11.window = WindowState{};
+    x11.screen = ScreenState{};
     UseConnectionOf(nullptr);
     ForgetForeignWindow();
-    if (display.video.started) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the old window's
+    if (x11.video.started) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the old window's
 }

@@ -1,14 +1,14 @@
-// sdl_events.cpp - what the SDL back end has to say: SDL's events and those of the layer's own
+// events.cpp - what the X11 back end has to say: SDL's events and those of the layer's own
 // X connection, as display events; and the descriptors the loop sleeps on.
 #include <SDL2/SDL.h>
 #include <poll.h>
 
-#include "winapi/display/backend.h"
-#include "winapi/display/connection.h"
+#include "winapi/display/x11/image_kinds.h"
+#include "winapi/display/x11/connection.h"
 #include "winapi/display/events.h"
-#include "winapi/display/sdl_driver.h"
-#include "winapi/display/x11_errors.h"
-#include "winapi/display/x11_foreign.h"
+#include "winapi/display/x11/x11.h"
+#include "winapi/display/x11/errors.h"
+#include "winapi/display/x11/foreign.h"
 
 namespace {
 
@@ -66,9 +66,7 @@ int KeyOf(SDL_Keycode key) {
     }
 }
 
-bool ForTheWindow(Uint32 windowID) {
-    return display.window.sdl != nullptr && windowID == SDL_GetWindowID(display.window.sdl);
-}
+bool ForTheWindow(Uint32 windowID) { return x11.window.sdl != nullptr && windowID == SDL_GetWindowID(x11.window.sdl); }
 
 DisplayEvent Event(DisplayEventKind kind) {
     DisplayEvent event;
@@ -78,7 +76,7 @@ DisplayEvent Event(DisplayEventKind kind) {
 
 // SDL's button numbers and masks are the display's (display.h).
 void TakeSdlEvent(const SDL_Event& sdl) {
-    WindowState& window = display.window;
+    WindowState& window = x11.window;
     switch (sdl.type) {
         case SDL_KEYDOWN: {
             DisplayEvent event = Event(DisplayEventKind::kKeyDown);
@@ -143,8 +141,8 @@ void TakeSdlEvent(const SDL_Event& sdl) {
 }  // namespace
 
 void SdlPump() {
-    if (!display.video.started) return;
-    WindowState& window = display.window;
+    if (!x11.video.started) return;
+    WindowState& window = x11.window;
     // The connections are read only when something can have come in; SDL's queue (where the
     // layer's tests put events too) is taken every time, without pumping it again.
     if (TakePumpDue()) {

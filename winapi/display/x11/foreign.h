@@ -1,4 +1,4 @@
-// x11_foreign.h - X windows of other programs (a screensaver's), and RandR changes of the screen,
+// foreign.h - X windows of other programs (a screensaver's), and RandR changes of the screen,
 // watched on a connection of the layer's own.
 #pragma once
 

@@ -1,5 +1,5 @@
-// sdl_driver.cpp - the SDL back end's table of operations (driver.h).
-#include "winapi/display/sdl_driver.h"
+// driver.cpp - the X11 back end's table of operations (driver.h).
+#include "winapi/display/x11/x11.h"
 
 #include "winapi/display/driver.h"
 

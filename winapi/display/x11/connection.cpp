@@ -1,15 +1,15 @@
 // connection.cpp - SDL's X connection around the loop's sleep (connection.h).
-#include "winapi/display/connection.h"
+#include "winapi/display/x11/connection.h"
 
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <cstring>
 
-#include "winapi/display/display_state.h"
+#include "winapi/display/x11/state.h"
 
 void UseConnectionOf(SDL_Window* window) {
-    SdlConnection& connection = display.connection;
+    SdlConnection& connection = x11.connection;
     connection = SdlConnection{};  // and a pump is due
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -17,15 +17,15 @@ void UseConnectionOf(SDL_Window* window) {
     if (info.subsystem == SDL_SYSWM_X11) connection.fd = XConnectionNumber(info.info.x11.display);
 }
 
-int ConnectionFd() { return display.connection.fd; }
+int ConnectionFd() { return x11.connection.fd; }
 
 // The display hung up: SDL will not notice until its next request fails.
-void ForgetConnectionFd() { display.connection.fd = -1; }
+void ForgetConnectionFd() { x11.connection.fd = -1; }
 
-void NotePumpDue() { display.connection.pumpDue = true; }
+void NotePumpDue() { x11.connection.pumpDue = true; }
 
 bool TakePumpDue() {
-    SdlConnection& connection = display.connection;
+    SdlConnection& connection = x11.connection;
     const bool due = connection.pumpDue || connection.fd < 0;
     connection.pumpDue = false;
     return due;

@@ -1,0 +1,70 @@
+// state.h - the X11 back end's state record, `x11`: each of its files' own small record in it,
+// so that its reset and the process's end find all of it. Only for the files of
+// winapi/display/x11/.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include "winapi/display/display.h"
+
+struct _XDisplay;
+struct DisplayBackEnd;
+
+// video.cpp: SDL's video, started on first use and kept for the process.
+struct VideoState {
+    bool started = false;
+    bool failed = false;
+};
+
+// screen.cpp: the screen as RandR (foreign.cpp) last reported it: after a change it stands
+// for SDL's desktop mode, which SDL 2.26 does not bring up to date.
+struct ScreenState {
+    int changedWidth = 0;  // 0: no change seen
+    int changedHeight = 0;
+};
+
+// window.cpp: the one display window.
+struct WindowState {
+    SDL_Window* sdl = nullptr;  // null: no window
+    const DisplayBackEnd* backEnd = nullptr;
+    int width = 0;  // device pixels
+    int height = 0;
+    bool foreign = false;         // drawn into another program's X window
+    unsigned long foreignId = 0;  // that window
+    unsigned long xid = 0;        // on X11, the window's id, for the errors that name it
+    // On X11: the id of the layer's own window once another client destroyed it. Errors that
+    // name it are expected from then on, while SDL lets go of the window.
+    unsigned long destroyedXid = 0;
+    bool destroyedReported = false;
+    DisplayImage image;  // as the last lookup found it
+};
+
+// connection.cpp: SDL's X connection, around the loop's sleep.
+struct SdlConnection {
+    int fd = -1;
+    // Something may have come in since the last pump: a wait woke for a display, or a request
+    // went out whose reply may have brought events with it.
+    bool pumpDue = true;
+};
+
+// foreign.cpp: X windows of other clients, and the screen's RandR changes, watched on a
+// connection of the layer's own.
+struct ForeignWatch {
+    _XDisplay* connection = nullptr;
+    unsigned long window = 0;  // the watched window; 0: none
+    bool gone = false;
+    bool goneReported = false;
+    int width = 0;
+    int height = 0;
+    int randrEventBase = -1;  // -1: not watched
+};
+
+struct X11State {
+    VideoState video;
+    ScreenState screen;
+    WindowState window;
+    SdlConnection connection;
+    ForeignWatch foreign;
+};
+
+extern X11State x11;
