@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "winapi/behind_columns.h"
 #include "winapi/bitmap_copy.h"
 #include "winapi/display/display.h"
+#include "winapi/display/image_writes.h"
 #include "winapi/layer_state.h"
 #include "winapi/winapi_layer.h"
 
@@ -52,17 +52,9 @@ void ConvertRowGeneric(uint8_t* out, const uint8_t* in, int count, const Display
     }
 }
 
-// Where the display asks to know what was written, the area's columns in each of its rows.
-void NoteWritten(const DisplayImage& image, const DisplayRect& r) {
-    if (image.written == nullptr) return;
-    for (int y = r.top; y < r.bottom; ++y) {
-        NoteWrittenColumns(image.written + int64_t(y) * image.writtenWordsPerRow, r.left, r.right);
-    }
-}
-
 void FillArea(const DisplayImage& image, const DisplayRect& r, uint32_t pixel) {
     ReadyAreaToWrite(image, r);
-    NoteWritten(image, r);
+    NoteAreaWritten(image, r);
     for (int y = r.top; y < r.bottom; ++y) {
         uint8_t* row = image.pixels + int64_t(y) * image.pitch;
         if (image.bytesPerPixel == 4) {
@@ -239,32 +231,19 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
             uint8_t* out = image.pixels + int64_t(y) * image.pitch + int64_t(left) * image.bytesPerPixel;
             ReadyToWrite(image, y, left, left + pixels, true);
             ConvertRowGeneric(out, in, pixels, image);
-            NoteWritten(image, DisplayRect{left, y, left + pixels, y + 1});
+            NoteAreaWritten(image, DisplayRect{left, y, left + pixels, y + 1});
             UniteRect(changedHere, DisplayRect{left, y, left + pixels, y + 1});
             continue;
         }
         uint32_t* imageRow = reinterpret_cast<uint32_t*>(image.pixels + int64_t(y) * image.pitch);
         uint64_t* marks = window.groupMayBeLit.data() + int64_t(y) * GroupMarkWords(window.width);
         uint64_t* written = image.written != nullptr ? image.written + int64_t(y) * image.writtenWordsPerRow : nullptr;
-        // Where the image is behind, a group the copy writes whole is up to date after it, and
-        // one it passes over (black, and known to be) is left for the back end. Groups it writes
-        // in part are brought up to date before; so are all of them in a row off the cache lines
-        // (whose groups straddle two of the bits), or where nothing notes what the copy wrote.
-        uint64_t* behind = image.behind != nullptr ? image.behind + int64_t(y) * image.writtenWordsPerRow : nullptr;
-        if (behind != nullptr && (written == nullptr || reinterpret_cast<uintptr_t>(imageRow) % 64 != 0)) {
-            CatchUpColumns(image, y, left, left + pixels);
-        } else if (behind != nullptr) {
-            ReadyToWrite(image, y, left, left + pixels, false);
-        }
+        ReadyToCopyRow(image, y, left, left + pixels);
         // Window rows go down while a bottom-up source's go up.
         constexpr int64_t kRowsAhead = 4;
         const CopySpan changed = CopyRow(imageRow, marks, written, in - int64_t(left) * 3, window.width, left,
                                          left + pixels, image.alphaMask, -kRowsAhead * rowLength);
-        // Every group the row's written bits name is up to date now: written whole, or brought up
-        // to date before it was written in part.
-        if (behind != nullptr && written != nullptr) {
-            for (int word = 0; word < image.writtenWordsPerRow; ++word) behind[word] &= ~written[word];
-        }
+        RowCopied(image, y);
         UniteRect(changedHere, DisplayRect{changed.first, y, changed.last, y + 1});
     }
     if (xrgb) dc.copiesToFinish = true;

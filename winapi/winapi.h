@@ -13,7 +13,7 @@
 //   windows    RegisterClassA, CreateWindowExA, DestroyWindow, ShowWindow, UpdateWindow,
 //              GetClientRect, GetDesktopWindow, SendMessageA, InvalidateRect  window.cpp
 //   painting   BeginPaint, EndPaint, StretchDIBits (unscaled 24-bit BI_RGB only)
-//                                        paint.cpp, bitmap_copy.cpp, behind_columns.cpp
+//                                        paint.cpp, bitmap_copy.cpp
 //   resources  LoadIconA, CreateCursor, DestroyCursor, CreateSolidBrush, DeleteObject,
 //              GlobalAlloc (GMEM_FIXED), GlobalFree                            resources.cpp
 //   errors     GetLastError, SetLastError, FormatMessageA (the system's words for the last

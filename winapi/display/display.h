@@ -51,7 +51,7 @@ struct DisplayImage {
     int writtenWordsPerRow = 0;
     // Null, or (the buffer handed out is behind the one shown) bits laid out as `written` for
     // the groups not yet this image's; theirs are in `behindSource`. A write that covers a group
-    // whole clears its bit, one that covers it in part copies it first (behind_columns.h); the
+    // whole clears its bit, one that covers it in part copies it first (image_writes.h); the
     // back end copies the rest as the image is presented.
     uint64_t* behind = nullptr;
     const uint8_t* behindSource = nullptr;

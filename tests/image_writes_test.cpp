@@ -1,11 +1,12 @@
-// What a write does where the window image is behind the one shown: groups of 16 columns it
-// covers in part are brought up to date first, those it covers whole are left to the write.
+// What a write tells the window image: which columns it wrote, and, where the image is behind
+// the one shown, that groups of 16 columns it covers in part are brought up to date first, those
+// it covers whole left to the write.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "winapi/behind_columns.h"
+#include "winapi/display/image_writes.h"
 
 namespace {
 
@@ -77,6 +78,44 @@ TEST(BehindColumns, CatchingUpColumnsCopiesEveryGroupTheyTouchOnce) {
     EXPECT_EQ(b.bits[1], 0b111u) << "another row";
 }
 
+// A row copy writes only the groups it finds lit and notes them: before it, groups in part are
+// brought up to date (all of them in a row off the cache lines); after it, the groups it noted
+// are up to date and those it passed over stay behind for the back end.
+TEST(BehindColumns, ARowCopyIsReadiedByItsRowsAlignmentAndClearsWhatItNoted) {
+    struct alignas(64) Row {
+        uint32_t pixels[48];
+    };
+    const struct {
+        int offset;         // pixels from a cache line's start
+        uint64_t caughtUp;  // groups copied before the copy
+        uint64_t behind;    // after the copy noted group 1
+    } cases[] = {{0, 0b001, 0b100}, {1, 0b111, 0b000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row at pixel " << c.offset << " of a cache line");
+        Row row[2] = {};
+        uint32_t* pixels = row[0].pixels + c.offset;
+        std::vector<uint32_t> shown(40, kShown);
+        uint64_t behind = 0b111, written = 0;
+        DisplayImage image;
+        image.pixels = reinterpret_cast<uint8_t*>(pixels);
+        image.width = 40;
+        image.height = 1;
+        image.pitch = 160;
+        image.bytesPerPixel = 4;
+        image.written = &written;
+        image.writtenWordsPerRow = 1;
+        image.behind = &behind;
+        image.behindSource = reinterpret_cast<const uint8_t*>(shown.data());
+        ReadyToCopyRow(image, 0, 5, 40);
+        uint64_t caughtUp = 0;
+        for (int x = 0; x < 40; ++x) caughtUp |= pixels[x] == kShown ? uint64_t(1) << (x / 16) : 0;
+        EXPECT_EQ(caughtUp, c.caughtUp);
+        written = 0b010;  // the copy wrote group 1 and passed over the short last one
+        RowCopied(image, 0);
+        EXPECT_EQ(behind, c.behind);
+    }
+}
+
 TEST(BehindColumns, AreasAndImagesNotBehind) {
     BehindImage b;
     ReadyAreaToWrite(b.image, DisplayRect{8, 0, 24, 2});  // in part: groups 0 and 1, both rows
@@ -90,7 +129,15 @@ TEST(BehindColumns, AreasAndImagesNotBehind) {
     ReadyAreaToWrite(none.image, DisplayRect{8, 0, 24, 2});
     CatchUpGroup(none.image, 0, 0);
     CatchUpColumns(none.image, 0, 0, 40);
+    ReadyToCopyRow(none.image, 0, 0, 40);
+    RowCopied(none.image, 0);
     EXPECT_EQ(none.CaughtUp(), 0u);
+
+    uint64_t written[2] = {};
+    b.image.written = written;
+    NoteAreaWritten(b.image, DisplayRect{8, 0, 40, 2});
+    EXPECT_EQ(written[0], 0b111u);
+    EXPECT_EQ(written[1], 0b111u);
 }
 
 }  // namespace

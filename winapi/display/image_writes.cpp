@@ -1,5 +1,5 @@
-// behind_columns.cpp - see behind_columns.h.
-#include "winapi/behind_columns.h"
+// image_writes.cpp - see image_writes.h.
+#include "winapi/display/image_writes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,4 +51,28 @@ void CatchUpColumns(const DisplayImage& image, int y, int from, int to) {
 void ReadyAreaToWrite(const DisplayImage& image, const DisplayRect& r) {
     if (image.behind == nullptr) return;
     for (int y = r.top; y < r.bottom; ++y) ReadyToWrite(image, y, r.left, r.right, true);
+}
+
+void NoteAreaWritten(const DisplayImage& image, const DisplayRect& r) {
+    if (image.written == nullptr) return;
+    for (int y = r.top; y < r.bottom; ++y) {
+        NoteWrittenColumns(image.written + int64_t(y) * image.writtenWordsPerRow, r.left, r.right);
+    }
+}
+
+void ReadyToCopyRow(const DisplayImage& image, int y, int from, int to) {
+    if (image.behind == nullptr) return;
+    const uintptr_t row = reinterpret_cast<uintptr_t>(image.pixels + int64_t(y) * image.pitch);
+    if (image.written == nullptr || row % 64 != 0) {
+        CatchUpColumns(image, y, from, to);
+    } else {
+        ReadyToWrite(image, y, from, to, false);
+    }
+}
+
+void RowCopied(const DisplayImage& image, int y) {
+    if (image.behind == nullptr || image.written == nullptr) return;
+    uint64_t* behind = image.behind + int64_t(y) * image.writtenWordsPerRow;
+    const uint64_t* written = image.written + int64_t(y) * image.writtenWordsPerRow;
+    for (int word = 0; word < image.writtenWordsPerRow; ++word) behind[word] &= ~written[word];
 }
