@@ -125,7 +125,12 @@ bool OnMonitorsChanged(HWND hwnd, int width, int height) {
         DestroyWindow(hwnd);
         return true;
     }
-    if (hostState.mode == RunMode::kScreensaver) FollowMonitorChanges();
+    if (hostState.mode == RunMode::kScreensaver) {
+        FollowMonitorChanges();
+        // The pointer's coordinates count from the primary monitor, which may have moved under
+        // it: its place is taken anew, or a still pointer would look moved.
+        hostState.pointerKnown = GetCursorPos(&hostState.pointerAtStart) != FALSE;
+    }
     return false;
 }
 

@@ -20,9 +20,15 @@ struct WinapiIcon {
     int unused = 0;
 };
 
+// A monitor as the last enumeration found it: its rectangle in device pixels, the primary's
+// top-left at (0, 0).
 struct WinapiMonitor {
-    int unused = 0;
+    RECT rect = {0, 0, 0, 0};
+    bool primary = false;
+    bool known = false;
 };
+
+constexpr int kMaxMonitors = 64;
 
 struct WinapiCursor {
     DisplayCursor* display = nullptr;  // null where the display has no cursors
@@ -71,7 +77,12 @@ struct WinapiWindow {
     // image and in the source alike.
     std::vector<uint64_t> groupMayBeLit;
     uint64_t marksSerial = 0;  // the window image the marks describe (its serial)
+    int cover = 0;             // a cover (window.cpp): the display's number for it; 0: not one
 };
+
+// window.cpp: further top-level windows, while the layer's own lives: covers of one colour (the
+// class's brush) over a monitor, as the screensaver puts over the monitors it does not draw on.
+constexpr int kMaxCovers = 63;
 
 // window.cpp: registered classes.
 constexpr int kMaxClasses = 4;
@@ -129,7 +140,8 @@ struct Layer {
     // Handles that only need to be told apart.
     WinapiInstance moduleInstance;
     WinapiIcon applicationIcon;
-    WinapiMonitor primaryMonitor;
+    WinapiMonitor monitors[kMaxMonitors];
+    WinapiWindow covers[kMaxCovers];
     WindowClass classes[kMaxClasses];
     WinapiWindow window;
     WinapiDc paintDc;

@@ -1,11 +1,11 @@
 // system.cpp - system queries, the message box, and the layer's start, end and reset.
 //
-// Provides GetSystemMetrics (SM_CXSCREEN, SM_CYSCREEN), GetModuleHandleA (null: the program),
+// Provides GetSystemMetrics (the primary's size, the virtual screen, SM_CMONITORS), GetModuleHandleA (null: the program),
 // GetModuleFileNameA, GetCursorPos, EnumDisplayMonitors, GetMonitorInfoA, MessageBoxA,
 // timeBeginPeriod and timeEndPeriod, and the layer's own WinapiShutdown, WinapiResetLayer and
 // WinapiSdlWindow. Differs from Win32: MessageBoxA prints instead of showing a box and returns
 // IDOK at once; the timer-period calls do nothing (timers here keep to the millisecond already);
-// one monitor, the primary one.
+// a monitor's work area is all of it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,15 +19,56 @@
 
 Layer layer;
 
-// The screen in device pixels, as Windows gives it to a program that declares itself DPI-aware.
-int GetSystemMetrics(int index) {
-    if (index != SM_CXSCREEN && index != SM_CYSCREEN) return 0;
-    DisplaySize pixels, points;
-    if (!DisplayStart() || !DisplayScreenSize(pixels, points)) {
-        FailFromDisplay();
-        return 0;
+namespace {
+
+// The monitors as the display gives them now, into the layer's handles for them.
+int ReadMonitors() {
+    DisplayMonitor monitors[kMaxMonitors];
+    const int count = DisplayStart() ? DisplayMonitors(monitors, kMaxMonitors) : 0;
+    for (int i = 0; i < count; ++i) {
+        const DisplayRect& r = monitors[i].rect;
+        layer.monitors[i].rect = RECT{r.left, r.top, r.right, r.bottom};
+        layer.monitors[i].primary = monitors[i].primary;
+        layer.monitors[i].known = true;
     }
-    return index == SM_CXSCREEN ? pixels.width : pixels.height;
+    for (int i = count; i < kMaxMonitors; ++i) layer.monitors[i] = WinapiMonitor{};
+    return count;
+}
+
+}  // namespace
+
+// The screen in device pixels, as Windows gives it to a program that declares itself DPI-aware:
+// the primary monitor, and the virtual screen around all of them.
+int GetSystemMetrics(int index) {
+    if (index == SM_CXSCREEN || index == SM_CYSCREEN) {
+        DisplaySize pixels, points;
+        if (!DisplayStart() || !DisplayScreenSize(pixels, points)) {
+            FailFromDisplay();
+            return 0;
+        }
+        return index == SM_CXSCREEN ? pixels.width : pixels.height;
+    }
+    if (index < SM_XVIRTUALSCREEN || index > SM_CMONITORS) return 0;
+    const int count = ReadMonitors();
+    if (index == SM_CMONITORS) return count;
+    RECT all = {0, 0, 0, 0};
+    for (int i = 0; i < count; ++i) {
+        const RECT& r = layer.monitors[i].rect;
+        if (i == 0 || r.left < all.left) all.left = r.left;
+        if (i == 0 || r.top < all.top) all.top = r.top;
+        if (i == 0 || r.right > all.right) all.right = r.right;
+        if (i == 0 || r.bottom > all.bottom) all.bottom = r.bottom;
+    }
+    switch (index) {
+        case SM_XVIRTUALSCREEN:
+            return all.left;
+        case SM_YVIRTUALSCREEN:
+            return all.top;
+        case SM_CXVIRTUALSCREEN:
+            return all.right - all.left;
+        default:
+            return all.bottom - all.top;
+    }
 }
 
 HMODULE GetModuleHandleA(LPCSTR moduleName) { return moduleName == nullptr ? &layer.moduleInstance : nullptr; }
@@ -49,21 +90,25 @@ BOOL GetCursorPos(POINT* point) {
 
 BOOL EnumDisplayMonitors(HDC hdc, const RECT* clip, MONITORENUMPROC callback, LPARAM data) {
     if (hdc != nullptr || clip != nullptr || callback == nullptr) return FALSE;  // not in the subset
-    MONITORINFO info = {};
-    info.cbSize = sizeof info;
-    if (!GetMonitorInfoA(&layer.primaryMonitor, &info)) return FALSE;
-    callback(&layer.primaryMonitor, nullptr, &info.rcMonitor, data);
+    const int count = ReadMonitors();
+    if (count == 0) return FALSE;
+    for (int i = 0; i < count; ++i) {
+        RECT rect = layer.monitors[i].rect;
+        if (!callback(&layer.monitors[i], nullptr, &rect, data)) break;
+    }
     return TRUE;
 }
 
+// As the last enumeration found the monitor; its work area is all of it.
 BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info) {
-    if (monitor != &layer.primaryMonitor || info == nullptr || info->cbSize < sizeof(MONITORINFO)) return FALSE;
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
-    if (width <= 0 || height <= 0) return FALSE;
-    info->rcMonitor = RECT{0, 0, width, height};
-    info->rcWork = info->rcMonitor;
-    info->dwFlags = MONITORINFOF_PRIMARY;
+    const ptrdiff_t index = monitor - layer.monitors;
+    if (index < 0 || index >= kMaxMonitors || !monitor->known || info == nullptr ||
+        info->cbSize < sizeof(MONITORINFO)) {
+        return FALSE;
+    }
+    info->rcMonitor = monitor->rect;
+    info->rcWork = monitor->rect;
+    info->dwFlags = monitor->primary ? MONITORINFOF_PRIMARY : 0;
     return TRUE;
 }
 
@@ -100,6 +145,7 @@ void WinapiResetLayer() {
     DisplayReset();
     for (WindowClass& entry : layer.classes) entry = WindowClass{};
     layer.window = WinapiWindow{};
+    for (WinapiWindow& cover : layer.covers) cover = WinapiWindow{};
     layer.paintDc = WinapiDc{};
     layer.queue = QueueState{};
     layer.error = ErrorRecord{};

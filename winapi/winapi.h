@@ -18,7 +18,7 @@
 //              GlobalAlloc (GMEM_FIXED), GlobalFree                            resources.cpp
 //   errors     GetLastError, SetLastError, FormatMessageA (the system's words for the last
 //              error)                                                          errors.cpp
-//   system     GetSystemMetrics (SM_CXSCREEN, SM_CYSCREEN), GetModuleHandleA, GetCursorPos,
+//   system     GetSystemMetrics (the screen, the virtual screen, SM_CMONITORS), GetModuleHandleA, GetCursorPos,
 //              the primary monitor, MessageBoxA (information on stdout, the rest as
 //              "caption: text" on stderr), timeBeginPeriod and timeEndPeriod (nothing to do:
 //              timers here are exact), GetTickCount                           system.cpp
@@ -230,6 +230,11 @@ struct BITMAPINFO {
 #define SW_SHOWNOACTIVATE 4  // shown as SW_SHOWNORMAL: the layer has one window, always active
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
+#define SM_XVIRTUALSCREEN 76
+#define SM_YVIRTUALSCREEN 77
+#define SM_CXVIRTUALSCREEN 78
+#define SM_CYVIRTUALSCREEN 79
+#define SM_CMONITORS 80
 #define GMEM_FIXED 0x0000
 #define BI_RGB 0
 #define DIB_RGB_COLORS 0
@@ -248,6 +253,9 @@ struct BITMAPINFO {
 #define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
 
 #define LOWORD(l) (static_cast<WORD>(static_cast<uintptr_t>(l) & 0xFFFF))
+#define GetRValue(rgb) (static_cast<BYTE>((rgb)&0xFF))
+#define GetGValue(rgb) (static_cast<BYTE>(((rgb) >> 8) & 0xFF))
+#define GetBValue(rgb) (static_cast<BYTE>(((rgb) >> 16) & 0xFF))
 #define HIWORD(l) (static_cast<WORD>((static_cast<uintptr_t>(l) >> 16) & 0xFFFF))
 #define MAKEINTRESOURCEA(id) (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(id)))
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)

@@ -1,8 +1,10 @@
 // window.cpp - window classes and the one window: registering, creating, showing, destroying,
-// sending it messages and invalidating it.
+// sending it messages and invalidating it; and covers.
 //
-// Differs from Win32: one window at a time (a second CreateWindowExA fails), at most four
-// classes; of the styles only WS_POPUP (a borderless window; one that covers the screen is full
+// Differs from Win32: one window that paints at a time; further top-level popups made while it
+// lives are covers: shown in their class's brush colour over the rectangle asked for, never
+// painted, their pointer input sent to the window that paints (which is what the screensaver
+// does with either), their cursor hidden. At most four classes; of the styles only WS_POPUP (a borderless window; one that covers the screen is full
 // screen where windows cannot place themselves), WS_VISIBLE, and WS_CHILD of another program's X
 // window mean anything; extended styles are ignored. The window is created hidden, as Win32 does
 // without WS_VISIBLE, and ShowWindow invalidates it so that the first paint follows. The invalid
@@ -33,9 +35,48 @@ void ShowNow(WinapiWindow& window) {
     DisplayShowWindow();
 }
 
-// An HWND other than the layer's own window is another program's X window, its handle the
+bool IsCover(HWND hwnd) { return hwnd >= layer.covers && hwnd < layer.covers + kMaxCovers && hwnd->alive; }
+
+// An HWND other than the layer's own windows is another program's X window, its handle the
 // window's id: a WS_CHILD of it draws into that window itself, covering it whole.
-bool IsForeignWindow(HWND hwnd) { return hwnd != nullptr && hwnd != &layer.window; }
+bool IsForeignWindow(HWND hwnd) {
+    return hwnd != nullptr && hwnd != &layer.window && !(hwnd >= layer.covers && hwnd < layer.covers + kMaxCovers);
+}
+
+HWND CreateCover(const WindowClass& windowClass, DWORD style, int x, int y, int width, int height) {
+    WinapiWindow* cover = nullptr;
+    for (WinapiWindow& free : layer.covers) {
+        if (!free.alive) {
+            cover = &free;
+            break;
+        }
+    }
+    const WinapiGdiObject* brush = windowClass.info.hbrBackground;
+    if (cover == nullptr || brush == nullptr) {
+        FailWith(ERROR_NOT_SUPPORTED, "the layer's further windows are covers of one colour, at most 63");
+        return nullptr;
+    }
+    const COLORREF c = brush->color;
+    const int id = DisplayOpenCover(DisplayRect{x, y, x + width, y + height}, GetRValue(c), GetGValue(c), GetBValue(c));
+    if (id == 0) {
+        FailFromDisplay();
+        return nullptr;
+    }
+    *cover = WinapiWindow{};
+    cover->proc = windowClass.info.lpfnWndProc;
+    cover->background = windowClass.info.hbrBackground;
+    cover->width = width;
+    cover->height = height;
+    cover->alive = true;
+    cover->cover = id;
+    if (SendMessageA(cover, WM_CREATE, 0, 0) == -1) {
+        DisplayCloseCover(id);
+        *cover = WinapiWindow{};
+        return nullptr;
+    }
+    if ((style & WS_VISIBLE) != 0) DisplayShowCover(id);
+    return cover;
+}
 
 unsigned long ForeignWindowId(HWND hwnd) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hwnd)); }
 
@@ -71,8 +112,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
     const WindowClass* windowClass = FindClass(className);
     WinapiWindow& window = layer.window;
-    if (windowClass == nullptr || window.alive || width <= 0 || height <= 0) return nullptr;
+    if (windowClass == nullptr || width <= 0 || height <= 0) return nullptr;
     const bool child = (style & WS_CHILD) != 0;
+    if (window.alive && !child && (style & WS_POPUP) != 0) return CreateCover(*windowClass, style, x, y, width, height);
+    if (window.alive) return nullptr;
     // Children only of X windows of other clients: the layer's own window is its only one.
     if (child != (parent != nullptr) || (child && !IsForeignWindow(parent))) {
         FailWith(ERROR_NOT_SUPPORTED, "the layer makes one top-level window, or a child of another program's window");
@@ -117,6 +160,12 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 }
 
 BOOL DestroyWindow(HWND hwnd) {
+    if (IsCover(hwnd)) {
+        SendMessageA(hwnd, WM_DESTROY, 0, 0);
+        DisplayCloseCover(hwnd->cover);
+        *hwnd = WinapiWindow{};
+        return TRUE;
+    }
     WinapiWindow& window = layer.window;
     if (hwnd != &window || !window.alive) return FALSE;
     SendMessageA(hwnd, WM_DESTROY, 0, 0);
@@ -129,6 +178,10 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL ShowWindow(HWND hwnd, int) {
+    if (IsCover(hwnd)) {
+        DisplayShowCover(hwnd->cover);
+        return TRUE;
+    }
     WinapiWindow& window = layer.window;
     if (hwnd != &window || !window.alive) return FALSE;
     if (window.foreign) return TRUE;  // another program's window, shown as it is
@@ -173,6 +226,7 @@ HWND GetDesktopWindow() {
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (IsCover(hwnd)) return hwnd->proc(hwnd, msg, wParam, lParam);
     if (hwnd != &layer.window || !layer.window.alive) return 0;
     return layer.window.proc(hwnd, msg, wParam, lParam);
 }

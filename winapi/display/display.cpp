@@ -83,6 +83,10 @@ bool DisplayScreenSize(DisplaySize& pixels, DisplaySize& points) {
     return choice.driver != nullptr && choice.driver->screenSize(pixels, points);
 }
 
+int DisplayMonitors(DisplayMonitor* monitors, int capacity) {
+    return choice.driver != nullptr && capacity > 0 ? choice.driver->monitors(monitors, capacity) : 0;
+}
+
 void DisplayShutdown() {
     if (choice.driver != nullptr) choice.driver->shutdown();
     const int lookups = choice.imageLookups;
@@ -108,6 +112,18 @@ void DisplayShowWindow() {
 }
 
 bool DisplayWindowShown() { return choice.driver != nullptr && choice.driver->windowShown(); }
+
+int DisplayOpenCover(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_t blue) {
+    return DisplayStart() ? choice.driver->openCover(rect, red, green, blue) : 0;
+}
+
+void DisplayShowCover(int cover) {
+    if (choice.driver != nullptr && cover != 0) choice.driver->showCover(cover);
+}
+
+void DisplayCloseCover(int cover) {
+    if (choice.driver != nullptr && cover != 0) choice.driver->closeCover(cover);
+}
 
 bool DisplayPointer(int& x, int& y) { return DisplayStart() && choice.driver->pointer(x, y); }
 

@@ -110,6 +110,13 @@ bool DisplayStart();
 void DisplayNeedX11();
 // The primary screen in device pixels and in points.
 bool DisplayScreenSize(DisplaySize& pixels, DisplaySize& points);
+// The monitors, the primary first, in device pixels with the primary's top-left at (0, 0), as
+// Windows places them; how many (at most `capacity`), 0 when the display cannot say.
+struct DisplayMonitor {
+    DisplayRect rect;
+    bool primary = false;
+};
+int DisplayMonitors(DisplayMonitor* monitors, int capacity);
 // The X display's root window; 0 without one.
 unsigned long DisplayRootWindow();
 // An X window of another program: its size, and whether it is input-only; false when there is
@@ -125,6 +132,12 @@ void DisplayShowWindow();
 bool DisplayWindowShown();
 // Where the pointer is in the window's device pixels; false when the display cannot say.
 bool DisplayPointer(int& x, int& y);
+
+// Covers: windows of one colour over a rectangle in monitors' coordinates (DisplayMonitors),
+// shown above the others with no pointer; their number, 0 when one cannot be made.
+int DisplayOpenCover(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_t blue);
+void DisplayShowCover(int cover);
+void DisplayCloseCover(int cover);
 
 // --- Its image ---------------------------------------------------------------------------------
 // The image to write into; looked up once per paint. Ends the process when it cannot be had.

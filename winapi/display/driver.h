@@ -15,11 +15,15 @@ struct DisplayDriver {
     bool (*start)();
     void (*shutdown)();
     bool (*screenSize)(DisplaySize& pixels, DisplaySize& points);
+    int (*monitors)(DisplayMonitor* monitors, int capacity);
     bool (*openWindow)(const DisplayWindowRequest& request);
     void (*closeWindow)();
     void (*showWindow)();
     bool (*windowShown)();
     bool (*pointer)(int& x, int& y);
+    int (*openCover)(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_t blue);
+    void (*showCover)(int cover);
+    void (*closeCover)(int cover);
     // The window image, or null when there is none to be had.
     const DisplayImage* (*image)();
     void (*present)(const DisplayRect* areas, int count);

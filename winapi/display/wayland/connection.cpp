@@ -17,6 +17,7 @@
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -56,14 +57,28 @@ void OnScale(void* data, wl_output*, int32_t factor) {
 
 void OnText(void*, wl_output*, const char*) {}  // the name and description of version 4
 
-// The primary's size as the surface was last told it; a new one is WM_DISPLAYCHANGE.
+int Monitors(DisplayMonitor* monitors, int capacity);
+
+// The primary's size and the monitors as the surface was last told them; a change of either is
+// WM_DISPLAYCHANGE.
 void ReportPrimary() {
     DisplaySize pixels, points;
     if (!kWaylandDriver.screenSize(pixels, points)) return;
-    if (pixels.width == wayland.reportedWidth && pixels.height == wayland.reportedHeight) return;
+    DisplayMonitor now[kMaxWaylandOutputs];
+    const int count = Monitors(now, kMaxWaylandOutputs);
+    bool same = count == wayland.reportedMonitorCount && pixels.width == wayland.reportedWidth &&
+                pixels.height == wayland.reportedHeight;
+    for (int i = 0; i < count && same; ++i) {
+        const DisplayRect& a = now[i].rect;
+        const DisplayRect& b = wayland.reportedMonitors[i].rect;
+        same = a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    }
+    if (same) return;
     const bool first = wayland.reportedWidth == 0;
     wayland.reportedWidth = pixels.width;
     wayland.reportedHeight = pixels.height;
+    for (int i = 0; i < count; ++i) wayland.reportedMonitors[i] = now[i];
+    wayland.reportedMonitorCount = count;
     if (!first) PushSizeEvent(DisplayEventKind::kScreenChanged, pixels.width, pixels.height);
 }
 
@@ -254,6 +269,7 @@ bool Start() {
 
 void Shutdown() {
     kWaylandDriver.reset();
+    WaylandCloseCovers();
     Disconnect();
 }
 
@@ -265,6 +281,25 @@ bool ScreenSize(DisplaySize& pixels, DisplaySize& points) {
     points = info.logicalWidth > 0 ? DisplaySize{info.logicalWidth, info.logicalHeight}
                                    : DisplaySize{info.modeWidth / info.scale, info.modeHeight / info.scale};
     return true;
+}
+
+// In device pixels from the primary's top-left: each output's place in points from the
+// primary's, at the primary's pixels a point, and its own mode.
+int Monitors(DisplayMonitor* monitors, int capacity) {
+    const WaylandOutput* primary = FindOutput(0);
+    if (primary == nullptr || !primary->described) return 0;
+    int count = 0;
+    const auto add = [&](const WaylandOutput& output) {
+        if (!output.described || output.current.modeWidth <= 0 || count == capacity) return;
+        monitors[count].rect = OutputRect(output);
+        monitors[count].primary = &output == primary;
+        ++count;
+    };
+    add(*primary);
+    for (const WaylandOutput& output : wayland.outputs) {
+        if (output.output != nullptr && &output != primary) add(output);
+    }
+    return count;
 }
 
 void Pump() {
@@ -320,6 +355,17 @@ const WaylandOutput* FindOutput(uint32_t globalName) {
     return nullptr;
 }
 
+DisplayRect OutputRect(const WaylandOutput& output) {
+    const WaylandOutput* primary = FindOutput(0);
+    if (primary == nullptr) return DisplayRect{};
+    const WaylandOutputInfo& p = primary->current;
+    const WaylandOutputInfo& info = output.current;
+    const double ratio = p.logicalWidth > 0 ? double(p.modeWidth) / p.logicalWidth : p.scale;
+    const int left = static_cast<int>(std::lround((info.x - p.x) * ratio));
+    const int top = static_cast<int>(std::lround((info.y - p.y) * ratio));
+    return DisplayRect{left, top, left + info.modeWidth, top + info.modeHeight};
+}
+
 void ReadArrived() {
     while (wl_display_prepare_read(wayland.display) != 0) {
         if (wl_display_dispatch_pending(wayland.display) < 0) LoseConnection();
@@ -352,11 +398,15 @@ const DisplayDriver kWaylandDriver = {
     Start,
     Shutdown,
     ScreenSize,
+    Monitors,
     WaylandOpenWindow,
     WaylandCloseWindow,
     WaylandShowWindow,
     WaylandWindowShown,
     WaylandPointer,
+    WaylandOpenCover,
+    WaylandShowCover,
+    WaylandCloseCover,
     WaylandWindowImage,
     WaylandPresent,
     Pump,

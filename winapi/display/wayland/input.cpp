@@ -190,17 +190,26 @@ void PointerEvent(DisplayEventKind kind, int button = 0, bool pressed = false) {
     PushDisplayEvent(event);
 }
 
-void OnPointerEnter(void*, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+bool OverCover() {
+    int x = 0, y = 0;
+    const WaylandPointerState& pointer = Pointer();
+    return pointer.surface != nullptr && CoverPoint(pointer.surface, pointer.x, pointer.y, x, y);
+}
+
+void OnPointerEnter(void*, wl_pointer* device, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
     WaylandPointerState& pointer = Pointer();
     pointer.enterSerial = serial;
+    pointer.surface = surface;
     pointer.over = surface != nullptr && surface == wayland.window.surface;
     pointer.x = wl_fixed_to_double(x);
     pointer.y = wl_fixed_to_double(y);
+    if (OverCover()) wl_pointer_set_cursor(device, serial, nullptr, 0, 0);  // a cover shows no pointer
     ApplyCursor();
 }
 
 void OnPointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) {
     Pointer().over = false;
+    Pointer().surface = nullptr;
     Pointer().buttonsHeld = 0;
 }
 
@@ -208,13 +217,13 @@ void OnMotion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
     WaylandPointerState& pointer = Pointer();
     pointer.x = wl_fixed_to_double(x);
     pointer.y = wl_fixed_to_double(y);
-    if (pointer.over) PointerEvent(DisplayEventKind::kPointerMoved);
+    if (pointer.over || OverCover()) PointerEvent(DisplayEventKind::kPointerMoved);
 }
 
 void OnButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t code, uint32_t state) {
     WaylandPointerState& pointer = Pointer();
     const int button = ButtonOf(code);
-    if (!pointer.over || button == 0) return;
+    if ((!pointer.over && !OverCover()) || button == 0) return;
     const bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
     const uint32_t bit = uint32_t(1) << (button - 1);
     pointer.buttonsHeld = pressed ? pointer.buttonsHeld | bit : pointer.buttonsHeld & ~bit;

@@ -74,8 +74,9 @@ struct WaylandKeyboardState {
 struct WaylandPointerState {
     wl_pointer* pointer = nullptr;
     uint32_t enterSerial = 0;
-    bool over = false;  // over the window's surface
-    double x = 0;       // in the surface's points
+    bool over = false;              // over the window's surface
+    wl_surface* surface = nullptr;  // the surface it is over, the window's or a cover's
+    double x = 0;                   // in the surface's points
     double y = 0;
     uint32_t buttonsHeld = 0;
 };
@@ -117,6 +118,8 @@ struct WaylandState {
     uint32_t primaryName = 0;  // the output taken for the primary monitor; 0: none yet
     int reportedWidth = 0;     // the primary's size the surface was last told
     int reportedHeight = 0;
+    DisplayMonitor reportedMonitors[kMaxWaylandOutputs];  // and the monitors
+    int reportedMonitorCount = 0;
     bool reading = false;  // a read is prepared around the loop's sleep
     WaylandKeyboardState keyboard;
     WaylandPointerState pointer;
@@ -129,6 +132,8 @@ extern WaylandState wayland;
 // --- connection.cpp --------------------------------------------------------------------------
 // The output with that global name, or the primary for 0; null when there is none.
 const WaylandOutput* FindOutput(uint32_t globalName);
+// The output's rectangle as DisplayMonitors gives it.
+DisplayRect OutputRect(const WaylandOutput& output);
 // Reads and dispatches what has arrived without waiting; ends the process when the connection
 // has failed.
 void ReadArrived();
@@ -147,6 +152,14 @@ void WaylandReset();
 void WaylandPumpWindow();
 // An output changed or went: the window's layout follows it.
 void OutputChanged();
+
+// --- covers.cpp: the back end's covers (driver.h) ---------------------------------------------
+int WaylandOpenCover(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_t blue);
+void WaylandShowCover(int cover);
+void WaylandCloseCover(int cover);
+void WaylandCloseCovers();
+// Where a point of a cover's surface is, in monitors' coordinates; false for another surface.
+bool CoverPoint(const wl_surface* surface, double x, double y, int& atX, int& atY);
 
 // --- input.cpp -------------------------------------------------------------------------------
 void* WaylandCreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX, int hotY);

@@ -261,6 +261,7 @@ bool WaylandWindowShown() { return Window().open && Window().shown; }
 bool WaylandPointer(int& x, int& y) {
     const WaylandWindow& window = Window();
     const WaylandPointerState& pointer = wayland.pointer;
+    if (pointer.surface != nullptr && CoverPoint(pointer.surface, pointer.x, pointer.y, x, y)) return true;
     if (!window.open || !pointer.over || window.pointsWidth <= 0 || window.pointsHeight <= 0) return false;
     x = static_cast<int>(pointer.x * window.width / window.pointsWidth);
     y = static_cast<int>(pointer.y * window.height / window.pointsHeight);
@@ -284,7 +285,10 @@ void WaylandPumpWindow() {
     if (window.buffers != nullptr) PumpBuffers(window.buffers, window.shown);
 }
 
-void WaylandReset() { WaylandCloseWindow(); }
+void WaylandReset() {
+    WaylandCloseWindow();
+    WaylandCloseCovers();
+}
 
 void OutputChanged() {
     if (Window().open) Relayout(false);

@@ -4,7 +4,8 @@
 #include "winapi/display/driver.h"
 
 const DisplayDriver kSdlDriver = {
-    "x11",         SdlReachable,    SdlStart,         SdlShutdown,    SdlScreenSize, SdlOpenWindow, SdlCloseWindow,
-    SdlShowWindow, SdlWindowShown,  SdlPointer,       SdlWindowImage, SdlPresent,    SdlPump,       SdlBeginWait,
+    "x11",         SdlReachable,    SdlStart,         SdlShutdown,    SdlScreenSize, SdlMonitors,
+    SdlOpenWindow, SdlCloseWindow,  SdlShowWindow,    SdlWindowShown, SdlPointer,    SdlOpenCover,
+    SdlShowCover,  SdlCloseCover,   SdlWindowImage,   SdlPresent,     SdlPump,       SdlBeginWait,
     SdlEndWait,    SdlCreateCursor, SdlDestroyCursor, SdlSetCursor,   SdlReset,
 };

@@ -23,6 +23,7 @@
 #include "winapi/display/events.h"
 #include "winapi/display/x11/screen.h"
 #include "winapi/display/x11/errors.h"
+#include "winapi/display/x11/x11.h"
 
 namespace {
 
@@ -73,7 +74,72 @@ bool PrimaryMonitorSize(Display* connection, int& width, int& height) {
     return found;
 }
 
+// RandR's monitors in X's coordinates, the primary first (the first listed where none is
+// marked); 0 without RandR 1.5 or any monitor.
+int RandrMonitors(Display* connection, DisplayMonitor* out, int capacity) {
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(connection, DefaultRootWindow(connection), True, &count);
+    if (monitors == nullptr) return 0;
+    int primary = 0;
+    for (int i = 0; i < count; ++i) {
+        if (monitors[i].primary) {
+            primary = i;
+            break;
+        }
+    }
+    int listed = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < count && listed < capacity; ++i) {
+            if ((pass == 0) != (i == primary)) continue;
+            const XRRMonitorInfo& m = monitors[i];
+            out[listed].rect = DisplayRect{m.x, m.y, m.x + m.width, m.y + m.height};
+            out[listed].primary = i == primary;
+            ++listed;
+        }
+    }
+    XRRFreeMonitors(monitors);
+    return listed;
+}
+
+// Whether the monitors differ from those last seen, which they then become.
+bool MonitorsChanged(Display* connection) {
+    ForeignWatch& foreign = x11.foreign;
+    DisplayMonitor now[kMaxWatchedMonitors];
+    const int count = RandrMonitors(connection, now, kMaxWatchedMonitors);
+    bool same = count == foreign.monitorCount;
+    for (int i = 0; i < count && same; ++i) {
+        const DisplayRect& a = now[i].rect;
+        const DisplayRect& b = foreign.monitors[i].rect;
+        same = a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    }
+    for (int i = 0; i < count; ++i) foreign.monitors[i] = now[i];
+    foreign.monitorCount = count;
+    return !same;
+}
+
 }  // namespace
+
+_XDisplay* OwnX11Connection() { return OpenConnection() ? OwnConnection() : nullptr; }
+
+int X11Monitors(DisplayMonitor* monitors, int capacity) {
+    if (!OpenConnection()) return 0;
+    const int count = RandrMonitors(OwnConnection(), monitors, capacity);
+    if (count == 0) return 0;
+    const int originX = monitors[0].rect.left, originY = monitors[0].rect.top;
+    for (int i = 0; i < count; ++i) {
+        DisplayRect& r = monitors[i].rect;
+        r = DisplayRect{r.left - originX, r.top - originY, r.right - originX, r.bottom - originY};
+    }
+    return count;
+}
+
+bool X11PrimaryOrigin(int& x, int& y) {
+    DisplayMonitor primary;
+    if (!OpenConnection() || RandrMonitors(OwnConnection(), &primary, 1) == 0) return false;
+    x = primary.rect.left;
+    y = primary.rect.top;
+    return true;
+}
 
 void WatchScreenChanges() {
     ForeignWatch& foreign = x11.foreign;
@@ -83,7 +149,12 @@ void WatchScreenChanges() {
         foreign.randrEventBase = -1;
         return;
     }
-    XRRSelectInput(OwnConnection(), DefaultRootWindow(OwnConnection()), RRScreenChangeNotifyMask);
+    // A monitor added, moved or made the primary changes a CRTC or an output, not always the
+    // screen's size.
+    XRRSelectInput(OwnConnection(), DefaultRootWindow(OwnConnection()),
+                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    MonitorsChanged(OwnConnection());  // the monitors as they are at the start
+    NoteScreenReported();
     XFlush(OwnConnection());
 }
 
@@ -145,13 +216,16 @@ void PumpForeignWindow() {
     ForeignWatch& foreign = x11.foreign;
     if (foreign.connection == nullptr) return;
     Display* connection = OwnConnection();
+    bool randrChanged = false;
     while (XPending(connection) > 0) {
         XEvent event;
         XNextEvent(connection, &event);
-        if (foreign.randrEventBase >= 0 && event.type == foreign.randrEventBase + RRScreenChangeNotify) {
+        if (foreign.randrEventBase >= 0 && (event.type == foreign.randrEventBase + RRScreenChangeNotify ||
+                                            event.type == foreign.randrEventBase + RRNotify)) {
             XRRUpdateConfiguration(&event);
-            int width = 0, height = 0;
-            if (PrimaryMonitorSize(connection, width, height)) NoteScreenChange(width, height);
+            randrChanged = true;
+        } else if (TakeCoverEvent(event)) {
+            continue;
         } else if (foreign.window == 0) {
             continue;
         } else if (event.type == Expose && event.xexpose.window == foreign.window && event.xexpose.count == 0) {
@@ -173,6 +247,13 @@ void PumpForeignWindow() {
             }
         }
     }
+    // One look at the monitors for all of RandR's events in a row.
+    if (randrChanged) {
+        int width = 0, height = 0;
+        const bool monitorsChanged = MonitorsChanged(connection);
+        if (PrimaryMonitorSize(connection, width, height)) NoteScreenChange(width, height, monitorsChanged);
+        if (monitorsChanged) FollowPrimaryMonitor();
+    }
     // The window drawn into is gone (an event, or an error about it): so is the display window,
     // as a child goes with its parent.
     if (foreign.gone && !foreign.goneReported && foreign.window != 0) {
@@ -184,6 +265,7 @@ void PumpForeignWindow() {
 }
 
 void CloseForeignConnection() {
+    X11CloseCovers();
     ForgetForeignWindow();
     if (x11.foreign.connection != nullptr) XCloseDisplay(OwnConnection());
     x11.foreign = ForeignWatch{};

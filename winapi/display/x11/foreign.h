@@ -2,7 +2,20 @@
 // watched on a connection of the layer's own.
 #pragma once
 
-// Starts watching the X screen for RandR changes of the primary monitor's size.
+#include "winapi/display/display.h"
+
+struct _XDisplay;
+union _XEvent;
+
+// The layer's own X connection, opened on first use; null with the display's error set.
+_XDisplay* OwnX11Connection();
+// covers.cpp: a cover's pointer input as the display's events; false for another window's.
+bool TakeCoverEvent(const _XEvent& event);
+// RandR's monitors, as DisplayMonitors gives them; 0 where RandR has none to say.
+int X11Monitors(DisplayMonitor* monitors, int capacity);
+// The primary monitor's top-left in X's coordinates; false where RandR cannot say.
+bool X11PrimaryOrigin(int& x, int& y);
+// Starts watching the X screen for RandR changes of its monitors.
 void WatchScreenChanges();
 // Starts watching the window for its end, its size and its exposures; false when it is gone.
 bool WatchForeignWindow(unsigned long window, int width, int height);

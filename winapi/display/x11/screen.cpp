@@ -1,15 +1,33 @@
-// screen.cpp - the primary screen's size on the SDL back end: SDL's desktop mode until RandR
-// reports a change SDL did not see.
+// screen.cpp - the primary screen's size on the X11 back end: RandR's primary monitor (SDL's first
+// display need not be the primary, and SDL 2.26 keeps its first mode), else SDL's desktop mode.
 #include "winapi/display/x11/screen.h"
 
 #include <SDL2/SDL.h>
 
+#include <cstring>
+
 #include "winapi/display/x11/state.h"
 #include "winapi/display/events.h"
+#include "winapi/display/x11/foreign.h"
 #include "winapi/display/x11/x11.h"
+
+namespace {
+
+bool OnX11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "x11") == 0;
+}
+
+}  // namespace
 
 bool SdlScreenSize(DisplaySize& pixels, DisplaySize& points) {
     if (!x11.video.started) return false;
+    DisplayMonitor primary;
+    if (OnX11() && X11Monitors(&primary, 1) == 1) {
+        pixels = DisplaySize{primary.rect.right - primary.rect.left, primary.rect.bottom - primary.rect.top};
+        points = pixels;
+        return true;
+    }
     const ScreenState& screen = x11.screen;
     if (screen.changedWidth > 0) {  // SDL's mode is from before the change
         pixels = DisplaySize{screen.changedWidth, screen.changedHeight};
@@ -23,12 +41,30 @@ bool SdlScreenSize(DisplaySize& pixels, DisplaySize& points) {
     return true;
 }
 
-void NoteScreenChange(int width, int height) {
+int SdlMonitors(DisplayMonitor* monitors, int capacity) {
+    if (OnX11()) {
+        const int count = X11Monitors(monitors, capacity);
+        if (count > 0) return count;
+    }
+    DisplaySize pixels, points;  // one monitor, the whole screen
+    if (!SdlScreenSize(pixels, points)) return 0;
+    monitors[0].rect = DisplayRect{0, 0, pixels.width, pixels.height};
+    monitors[0].primary = true;
+    return 1;
+}
+
+void NoteScreenReported() {
+    DisplaySize pixels, points;
+    if (!SdlScreenSize(pixels, points)) return;
+    x11.screen.reportedWidth = pixels.width;
+    x11.screen.reportedHeight = pixels.height;
+}
+
+void NoteScreenChange(int width, int height, bool monitorsChanged) {
     ScreenState& screen = x11.screen;
-    DisplaySize told, points;  // what the surface was told until now
-    if (width <= 0 || height <= 0 || !SdlScreenSize(told, points)) return;
-    if (width == told.width && height == told.height) return;
-    screen.changedWidth = width;
-    screen.changedHeight = height;
+    if (width <= 0 || height <= 0) return;
+    if (width == screen.reportedWidth && height == screen.reportedHeight && !monitorsChanged) return;
+    screen.changedWidth = screen.reportedWidth = width;
+    screen.changedHeight = screen.reportedHeight = height;
     PushSizeEvent(DisplayEventKind::kScreenChanged, width, height);
 }

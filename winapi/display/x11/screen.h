@@ -5,5 +5,7 @@
 #include "winapi/display/display.h"
 
 // Records a change of the primary screen that SDL did not see (RandR's), and queues
-// kScreenChanged when it differs from what was reported until now.
-void NoteScreenChange(int width, int height);
+// kScreenChanged when it differs from what was reported until now, or the monitors changed.
+void NoteScreenChange(int width, int height, bool monitorsChanged);
+// Takes the size as it is now for the one the surface was told.
+void NoteScreenReported();

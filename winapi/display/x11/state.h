@@ -10,6 +10,8 @@
 struct _XDisplay;
 struct DisplayBackEnd;
 
+constexpr int kMaxWatchedMonitors = 64;
+
 // video.cpp: SDL's video, started on first use and kept for the process.
 struct VideoState {
     bool started = false;
@@ -21,6 +23,8 @@ struct VideoState {
 struct ScreenState {
     int changedWidth = 0;  // 0: no change seen
     int changedHeight = 0;
+    int reportedWidth = 0;  // what the surface was last told
+    int reportedHeight = 0;
 };
 
 // window.cpp: the one display window.
@@ -37,6 +41,8 @@ struct WindowState {
     unsigned long destroyedXid = 0;
     bool destroyedReported = false;
     DisplayImage image;  // as the last lookup found it
+    int x = 0;           // where it was asked for, with the primary monitor's top-left at (0, 0)
+    int y = 0;
 };
 
 // connection.cpp: SDL's X connection, around the loop's sleep.
@@ -56,7 +62,9 @@ struct ForeignWatch {
     bool goneReported = false;
     int width = 0;
     int height = 0;
-    int randrEventBase = -1;  // -1: not watched
+    int randrEventBase = -1;                       // -1: not watched
+    DisplayMonitor monitors[kMaxWatchedMonitors];  // as RandR last gave them
+    int monitorCount = 0;
 };
 
 struct X11State {

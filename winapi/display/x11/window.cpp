@@ -69,8 +69,12 @@ SDL_Window* CreateSdlWindow(const DisplayWindowRequest& request) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (request.popup) flags |= SDL_WINDOW_BORDERLESS;
     const int width = request.width, height = request.height;
-    SDL_Window* sdlWindow = SDL_CreateWindow(request.title != nullptr ? request.title : "", request.x, request.y,
-                                             width > 0 ? width : 1, height > 0 ? height : 1, flags);
+    // Windows' coordinates put the primary monitor's top-left at (0, 0); X's, the screen's.
+    int originX = 0, originY = 0;
+    X11PrimaryOrigin(originX, originY);
+    SDL_Window* sdlWindow =
+        SDL_CreateWindow(request.title != nullptr ? request.title : "", originX + request.x, originY + request.y,
+                         width > 0 ? width : 1, height > 0 ? height : 1, flags);
     if (sdlWindow == nullptr) DisplayFail(DisplayErrorKind::kNoMemory, SDL_GetError());
     return sdlWindow;
 }
@@ -89,6 +93,8 @@ bool SdlOpenWindow(const DisplayWindowRequest& request) {
     window.height = request.height;
     window.foreign = foreign;
     window.foreignId = request.foreignWindow;
+    window.x = request.x;
+    window.y = request.y;
     window.backEnd = foreign ? &kForeignWindowBackEnd : &kSdlSurfaceBackEnd;
     if (!window.backEnd->create(window)) {
         SDL_DestroyWindow(sdlWindow);
@@ -144,7 +150,19 @@ bool SdlWindowShown() {
 bool SdlPointer(int& x, int& y) {
     NotePumpDue();
     SDL_GetGlobalMouseState(&x, &y);
+    int originX = 0, originY = 0;
+    if (X11PrimaryOrigin(originX, originY)) {
+        x -= originX;
+        y -= originY;
+    }
     return true;
+}
+
+void FollowPrimaryMonitor() {
+    const WindowState& window = x11.window;
+    int originX = 0, originY = 0;
+    if (window.sdl == nullptr || window.foreign || !X11PrimaryOrigin(originX, originY)) return;
+    SDL_SetWindowPosition(window.sdl, originX + window.x, originY + window.y);
 }
 
 // =============================================================================================
@@ -186,6 +204,7 @@ void SdlSetCursor(void* cursor) {
 SDL_Window* DisplaySdlWindow() { return x11.window.sdl; }
 
 void SdlReset() {
+    if (x11.foreign.connection != nullptr) X11CloseCovers();
     WindowState& window = x11.window;
     if (window.sdl != nullptr) {
         window.backEnd->destroy(window);

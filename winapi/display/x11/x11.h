@@ -11,18 +11,26 @@ bool SdlStart();
 void SdlShutdown();
 // screen.cpp
 bool SdlScreenSize(DisplaySize& pixels, DisplaySize& points);
+int SdlMonitors(DisplayMonitor* monitors, int capacity);
 // window.cpp
 bool SdlOpenWindow(const DisplayWindowRequest& request);
 void SdlCloseWindow();
 void SdlShowWindow();
 bool SdlWindowShown();
 bool SdlPointer(int& x, int& y);
+// The primary monitor moved: the window keeps its place on it.
+void FollowPrimaryMonitor();
 const DisplayImage* SdlWindowImage();
 void SdlPresent(const DisplayRect* areas, int count);
 void* SdlCreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX, int hotY);
 void SdlDestroyCursor(void* cursor);
 void SdlSetCursor(void* cursor);
 void SdlReset();
+// covers.cpp
+int SdlOpenCover(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_t blue);
+void SdlShowCover(int cover);
+void SdlCloseCover(int cover);
+void X11CloseCovers();
 // events.cpp
 void SdlPump();
 int SdlBeginWait(pollfd* fds);
