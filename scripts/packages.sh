@@ -6,4 +6,4 @@ TEST_PACKAGES=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" xvfb xdotool libx
                clang-14 clang-format-14 libclang-rt-14-dev dpkg-dev man-db desktop-file-utils libxml2-utils lintian appstream nsis
                sway grim wtype jq weston libxdamage-dev
                xscreensaver xscreensaver-data mate-screensaver swayidle libxss-dev x11-xserver-utils
-               dbus dbus-x11 dconf-service libglib2.0-bin libwayland-bin)
+               dbus dbus-x11 dconf-service libglib2.0-bin libwayland-bin xserver-xorg-core xserver-xorg-video-dummy)

@@ -579,3 +579,119 @@ TEST(PavoArguments, HelpNamesTheModesAndUnknownArgumentsAreOneLineWithStatus2) {
 }
 
 }  // namespace
+
+// --- Several monitors (Xorg's dummy driver, as root) ----------------------------------------
+
+namespace {
+
+// Pixels of the screenshot's rectangle (X's coordinates) that are not black.
+int LitPixels(const std::vector<uint8_t>& shot, const XServer& server, int x, int y, int width, int height) {
+    const size_t row = DibRowLength(server.width);
+    int lit = 0;
+    for (int r = y; r < y + height; ++r) {
+        const uint8_t* p = shot.data() + size_t(server.height - 1 - r) * row + size_t(x) * 3;
+        for (int i = 0; i < width * 3; i += 3) lit += (p[i] | p[i + 1] | p[i + 2]) != 0;
+    }
+    return lit;
+}
+
+struct MonitorLayout {
+    const char* name;
+    std::vector<MonitorPlace> monitors;
+};
+
+const MonitorLayout kLayouts[] = {
+    {"primary right", {{0, 0, 800, 600, false}, {800, 0, 1024, 768, true}}},
+    {"primary left, the other smaller", {{0, 0, 1024, 768, true}, {1024, 0, 640, 480, false}}},
+    {"primary below the other", {{0, 0, 800, 600, false}, {0, 600, 800, 600, true}}},
+    {"three, the primary between", {{0, 0, 640, 480, false}, {640, 0, 800, 600, true}, {1440, 0, 640, 480, false}}},
+};
+
+const MonitorPlace& Primary(const std::vector<MonitorPlace>& monitors) {
+    return *std::find_if(monitors.begin(), monitors.end(), [](const MonitorPlace& m) { return m.primary; });
+}
+
+// The primary shows an exact frame at its place; with `othersBlack`, every other monitor is
+// black. Looks again for up to `timeout`, for a picture still on its way.
+void ExpectOnThePrimary(XServer& server, const std::vector<MonitorPlace>& monitors, bool othersBlack,
+                        std::chrono::milliseconds timeout = 3000ms) {
+    const MonitorPlace& p = Primary(monitors);
+    bool exact = false, black = !othersBlack;
+    for (const auto deadline = Clock::now() + timeout; Clock::now() < deadline && !(exact && black);) {
+        std::this_thread::sleep_for(200ms);
+        const std::vector<uint8_t> shot = Screenshot(server);
+        exact = FrameMatcher(p.width, p.height)
+                    .FindPart(shot, server.width, server.height, p.x, p.y, p.width, p.height, 2000) != 0;
+        if (!othersBlack) continue;
+        black = true;
+        for (const MonitorPlace& m : monitors) {
+            if (!m.primary) black = black && LitPixels(shot, server, m.x, m.y, m.width, m.height) == 0;
+        }
+    }
+    EXPECT_TRUE(exact) << "no exact frame on the primary monitor at " << p.x << "," << p.y;
+    EXPECT_TRUE(black) << "a monitor other than the primary shows the desktop";
+}
+
+}  // namespace
+
+// --saver: the animation on the primary, at its place, and every other monitor black; the
+// standalone run: the animation on the primary.
+TEST(PavoOnSeveralMonitors, DrawsOnThePrimaryAndTheSaverBlacksOutTheOthers) {
+    for (const MonitorLayout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        XServer server;
+        if (!StartDummyXServer(server, layout.monitors)) {
+            StopXServer(server);
+            GTEST_SKIP() << "needs root and Xorg's dummy driver (xserver-xorg-video-dummy)";
+        }
+        for (const bool saver : {true, false}) {
+            SCOPED_TRACE(saver ? "--saver" : "no argument");
+            std::vector<std::string> argv = {PAVO_PATH};
+            if (saver) argv.push_back("--saver");
+            std::vector<std::string> env = kQuietSdl;
+            env.push_back("DISPLAY=" + server.display);
+            Child program = Spawn(argv, env, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
+            EXPECT_NE(WaitForWindow(server, "PavoClass", 10s), 0u) << ReadErrors(program);
+            ExpectOnThePrimary(server, layout.monitors, saver);
+            kill(program.pid, SIGTERM);
+            EXPECT_EQ(WaitForExit(program, 3s), 0) << ReadErrors(program);
+            Stop(program);
+            std::remove(program.errorsPath.c_str());
+        }
+        StopXServer(server);
+    }
+}
+
+// While --saver runs: a monitor added, moved or removed, and the primary changed to another of
+// its size, are followed within a second, and pavo runs on.
+TEST(PavoOnSeveralMonitors, TheSaverFollowsMonitorsAsTheyChange) {
+    const std::vector<MonitorPlace> start = {{0, 0, 800, 600, false}, {800, 0, 800, 600, true}};
+    XServer server;
+    if (!StartDummyXServer(server, start)) {
+        StopXServer(server);
+        GTEST_SKIP() << "needs root and Xorg's dummy driver (xserver-xorg-video-dummy)";
+    }
+    std::vector<std::string> env = kQuietSdl;
+    env.push_back("DISPLAY=" + server.display);
+    Child program = Spawn({PAVO_PATH, "--saver"}, env, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
+    ASSERT_NE(WaitForWindow(server, "PavoClass", 10s), 0u) << ReadErrors(program);
+    ExpectOnThePrimary(server, start, true);
+    const MonitorLayout changes[] = {
+        {"a third monitor added", {{0, 0, 800, 600, false}, {800, 0, 800, 600, true}, {1600, 0, 640, 480, false}}},
+        {"the third moved below", {{0, 0, 800, 600, false}, {800, 0, 800, 600, true}, {800, 600, 640, 480, false}}},
+        {"the primary now the left one",
+         {{0, 0, 800, 600, true}, {800, 0, 800, 600, false}, {800, 600, 640, 480, false}}},
+        {"the third removed", {{0, 0, 800, 600, true}, {800, 0, 800, 600, false}}},
+    };
+    for (const MonitorLayout& change : changes) {
+        SCOPED_TRACE(change.name);
+        ASSERT_TRUE(PlaceMonitors(server, change.monitors));
+        ExpectOnThePrimary(server, change.monitors, true, 1500ms);
+        EXPECT_EQ(WaitForExit(program, 0ms), -1) << "pavo ended: " << ReadErrors(program);
+    }
+    kill(program.pid, SIGTERM);
+    EXPECT_EQ(WaitForExit(program, 3s), 0) << ReadErrors(program);
+    Stop(program);
+    std::remove(program.errorsPath.c_str());
+    StopXServer(server);
+}

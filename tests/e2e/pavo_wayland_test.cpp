@@ -309,6 +309,57 @@ TEST_F(PavoOnWayland, SaverCoversAnotherProgramsFullScreenWindow) {
     std::remove(other.errorsPath.c_str());
 }
 
+// Pixels of a part of a screenshot `width` wide and `height` high that are not black.
+int LitPixels(const std::vector<uint8_t>& shot, int width, int height, int x, int y, int partWidth, int partHeight) {
+    const size_t row = DibRowLength(width);
+    int lit = 0;
+    for (int r = y; r < y + partHeight && r < height; ++r) {
+        const uint8_t* p = shot.data() + size_t(height - 1 - r) * row + size_t(x) * 3;
+        for (int i = 0; i < partWidth * 3; i += 3) lit += (p[i] | p[i + 1] | p[i + 2]) != 0;
+    }
+    return lit;
+}
+
+// Two outputs, the first listed the primary: the saver draws exact frames there and covers the
+// other black, on the overlay layer over a desktop that is not black; an output added while it
+// runs is covered too, and Esc still ends it.
+TEST_F(PavoOnWayland, SaverDrawsOnThePrimaryOutputAndCoversTheOthers) {
+    ASSERT_TRUE(StartCompositor(compositor, 1280, 720, 1, 2,
+                                "output HEADLESS-2 mode 800x600 position 1280 0\n"
+                                "output * bg #3366cc solid_color\n"))
+        << ReadErrors(compositor.process);
+    compositor.width = 2080;  // the screenshots take in both outputs
+    std::vector<std::string> env = CompositorEnv(compositor);
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+    for (const std::string& e : SanitizerEnv()) env.push_back(e);
+    program = Spawn({PAVO_PATH, "--saver"}, env, {"SDL_VIDEODRIVER", "DISPLAY"});
+    bool exact = false, black = false;
+    for (const auto deadline = Clock::now() + 10s; Clock::now() < deadline && !(exact && black);) {
+        std::this_thread::sleep_for(300ms);
+        const std::vector<uint8_t> shot = Screenshot(compositor);
+        if (shot.size() != DibRowLength(2080) * 720) continue;
+        exact = FrameMatcher(1280, 720).FindPart(shot, 2080, 720, 0, 0, 1280, 720, 2000) != 0;
+        black = LitPixels(shot, 2080, 720, 1280, 0, 800, 600) == 0;
+    }
+    EXPECT_TRUE(exact) << "no exact frame on the primary output: " << ReadErrors(program);
+    EXPECT_TRUE(black) << "the other output shows the desktop";
+
+    ASSERT_EQ(RunCommand({"swaymsg", "create_output"}, CompositorEnv(compositor)), 0);
+    bool added = false;
+    for (const auto deadline = Clock::now() + 3s; Clock::now() < deadline && !added;) {
+        std::this_thread::sleep_for(300ms);
+        const std::string ppm = RunForOutput({"grim", "-o", "HEADLESS-3", "-t", "ppm", "-"}, CompositorEnv(compositor));
+        int width = 0, height = 0, header = 0;
+        if (std::sscanf(ppm.c_str(), "P6 %d %d 255%n", &width, &height, &header) != 2 || width <= 0) continue;
+        added = ppm.find_first_not_of('\0', size_t(header) + 1) == std::string::npos;
+    }
+    EXPECT_TRUE(added) << "the output added while pavo runs is not black";
+    EXPECT_EQ(WaitForExit(program, 0ms), -1) << "pavo ended: " << ReadErrors(program);
+    Keys({"Escape"});
+    EXPECT_EQ(WaitForExit(program, 3s), 0);
+    EXPECT_EQ(ReadErrors(program), "");
+}
+
 // The compositor dies under the program, while it sleeps paused and while it animates.
 TEST_P(PavoOnWaylandOutput, CompositorGoingAwayEndsWithStatus1AndOneLine) {
     for (bool paused : {true, false}) {

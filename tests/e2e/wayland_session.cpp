@@ -54,7 +54,8 @@ std::string Ask(const Compositor& compositor, const std::string& type, const std
 
 }  // namespace
 
-bool StartCompositor(Compositor& compositor, int width, int height, double scale) {
+bool StartCompositor(Compositor& compositor, int width, int height, double scale, int outputs,
+                     const std::string& extraConfig) {
     using namespace std::chrono_literals;
     char dirTemplate[] = "/tmp/pavo-wayland-XXXXXX";
     if (mkdtemp(dirTemplate) == nullptr) return false;
@@ -69,7 +70,8 @@ bool StartCompositor(Compositor& compositor, int width, int height, double scale
         std::ofstream out(config);
         out << "xwayland disable\n"
             << "default_border none\n"
-            << "output HEADLESS-1 mode " << width << "x" << height << " position 0 0 scale " << scale << "\n";
+            << "output HEADLESS-1 mode " << width << "x" << height << " position 0 0 scale " << scale << "\n"
+            << extraConfig;
         if (!out) return false;
     }
     std::vector<std::string> argv;
@@ -82,6 +84,7 @@ bool StartCompositor(Compositor& compositor, int width, int height, double scale
                                           "WLR_BACKENDS=headless",
                                           "WLR_RENDERER=pixman",
                                           "WLR_LIBINPUT_NO_DEVICES=1",
+                                          "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs),
                                           "sway",
                                           "-c",
                                           config};

@@ -24,8 +24,11 @@ struct Compositor {
     double scale = 1;
 };
 
-// Starts sway with one headless output of width x height device pixels at the given scale.
-bool StartCompositor(Compositor& compositor, int width, int height, double scale);
+// Starts sway with one headless output of width x height device pixels at the given scale;
+// with `outputs` above 1, that many (HEADLESS-1 the first), and `extraConfig` added to sway's
+// configuration to place the others.
+bool StartCompositor(Compositor& compositor, int width, int height, double scale, int outputs = 1,
+                     const std::string& extraConfig = "");
 void StopCompositor(Compositor& compositor);
 
 // What a client of this compositor needs in its environment.

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -219,6 +220,74 @@ bool StartXServer(XServer& server, int width, int height, int depth) {
     server.height = height;
     server.depth = depth;
     return server.connection != nullptr;
+}
+
+bool StartDummyXServer(XServer& server, const std::vector<MonitorPlace>& monitors) {
+    if (geteuid() != 0 || access("/usr/lib/xorg/modules/drivers/dummy_drv.so", F_OK) != 0) return false;
+    char dirTemplate[] = "/tmp/pavo-xorg-XXXXXX";
+    if (mkdtemp(dirTemplate) == nullptr) return false;
+    const std::string dir = dirTemplate;
+    {
+        std::ofstream config(dir + "/xorg.conf");
+        config << "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 256000\nEndSection\n"
+               << "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  DefaultDepth 24\n"
+               << "  SubSection \"Display\"\n    Depth 24\n    Virtual 4096 2400\n  EndSubSection\nEndSection\n";
+    }
+    int ready[2];
+    if (pipe(ready) != 0) return false;
+    // On the console it was started from: no switch to a virtual terminal of its own.
+    server.process = Spawn({"Xorg", "-displayfd", std::to_string(ready[1]), "-config", dir + "/xorg.conf", "-noreset",
+                            "-nolisten", "tcp", "-sharevts", "-novtswitch", "-logfile", dir + "/log"},
+                           {});
+    close(ready[1]);
+    char number[16] = {};
+    size_t got = 0;
+    while (got < sizeof number - 1) {
+        const ssize_t n = read(ready[0], number + got, sizeof number - 1 - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+        if (std::strchr(number, '\n') != nullptr) break;
+    }
+    close(ready[0]);
+    RunCommand({"rm", "-rf", dir}, {});
+    if (got == 0) {
+        Stop(server.process);
+        return false;
+    }
+    server.display = std::string(":").append(std::to_string(std::atoi(number)));
+    server.connection = XOpenDisplay(server.display.c_str());
+    if (server.connection == nullptr || !PlaceMonitors(server, monitors)) return false;
+    return RunCommand({"xsetroot", "-solid", "#3366cc"}, {"DISPLAY=" + server.display}) == 0;
+}
+
+bool PlaceMonitors(XServer& server, const std::vector<MonitorPlace>& monitors) {
+    const std::vector<std::string> env = {"DISPLAY=" + server.display};
+    std::vector<std::string> place = {"xrandr"};
+    int width = 0, height = 0;
+    for (size_t i = 0; i < 16; ++i) {
+        const std::string output = "DUMMY" + std::to_string(i);
+        if (i >= monitors.size()) {
+            place.insert(place.end(), {"--output", output, "--off"});
+            continue;
+        }
+        const MonitorPlace& m = monitors[i];
+        const std::string mode = "pavo" + std::to_string(m.width) + "x" + std::to_string(m.height);
+        const auto n = [](int v) { return std::to_string(v); };
+        // The mode may be there already, from an earlier layout.
+        RunCommand({"xrandr", "--newmode", mode, "60", n(m.width), n(m.width + 48), n(m.width + 80), n(m.width + 160),
+                    n(m.height), n(m.height + 3), n(m.height + 8), n(m.height + 30)},
+                   env);
+        RunCommand({"xrandr", "--addmode", output, mode}, env);
+        place.insert(place.end(), {"--output", output, "--mode", mode, "--pos", n(m.x) + "x" + n(m.y)});
+        if (m.primary) place.push_back("--primary");
+        width = std::max(width, m.x + m.width);
+        height = std::max(height, m.y + m.height);
+    }
+    if (RunCommand(place, env) != 0) return false;
+    server.width = width;
+    server.height = height;
+    XSync(server.connection, False);
+    return true;
 }
 
 void StopXServer(XServer& server) {

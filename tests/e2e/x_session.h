@@ -71,6 +71,22 @@ struct XServer {
 
 // Starts Xvfb with one screen of the given size and depth on a free display number and connects.
 bool StartXServer(XServer& server, int width, int height, int depth = 24);
+
+// A monitor of Xorg's dummy driver: its place and size in X's coordinates, and whether it is the
+// primary.
+struct MonitorPlace {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool primary = false;
+};
+// Starts Xorg with the dummy driver (as root only), its outputs DUMMY0, DUMMY1, ... placed as
+// given and the root window one colour that is not black; false where that cannot be.
+bool StartDummyXServer(XServer& server, const std::vector<MonitorPlace>& monitors);
+// Places the outputs anew in one step (the first N as given, the rest off); the screen becomes
+// their bounding box, from (0, 0).
+bool PlaceMonitors(XServer& server, const std::vector<MonitorPlace>& monitors);
 void StopXServer(XServer& server);
 
 // The top-level window whose WM_CLASS class is `className`, waiting up to `timeout` for it to be
