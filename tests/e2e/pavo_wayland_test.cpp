@@ -36,9 +36,8 @@ std::string OutputCaseName(const testing::TestParamInfo<OutputCase>& param) {
            std::to_string(static_cast<int>(param.param.scale * 100)) + "percent";
 }
 
-// Under AddressSanitizer: SDL unloads the libraries of its Wayland driver when it quits, so a
-// leak check with the quick unwinder finds their allocations with no library left to name, and
-// our suppressions cannot tell them from ours. The full unwinder names SDL on the way.
+// Under AddressSanitizer: the full unwinder, as for every other test of the program, so that a
+// leak names the code it came from (lsan.supp lets through only what system libraries keep).
 std::vector<std::string> SanitizerEnv() {
 #if defined(__SANITIZE_ADDRESS__)
     const char* options = std::getenv("ASAN_OPTIONS");
