@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "winapi/display/display_keys.h"
+#include "winapi/display/display_events.h"
 #include "winapi/display/rect.h"
 
 struct SDL_Window;
@@ -55,33 +55,6 @@ struct DisplayImage {
     // back end copies the rest as the image is presented.
     uint64_t* behind = nullptr;
     const uint8_t* behindSource = nullptr;
-};
-
-enum class DisplayEventKind {
-    kKeyDown,        // key, alt, repeat
-    kPointerMoved,   // x, y, buttonsHeld
-    kButton,         // button, pressed, x, y, buttonsHeld (after the change)
-    kFocus,          // focused: the window has the keyboard focus, or lost it
-    kExposed,        // the screen lost what the window showed: present it again
-    kResized,        // width, height: the window, in device pixels; its image is resized already
-    kCloseAsked,     // the window manager's close
-    kScreenChanged,  // width, height: the primary screen's new size in device pixels
-    kWindowGone,     // another client destroyed the window, or the one drawn into
-};
-
-struct DisplayEvent {
-    DisplayEventKind kind = DisplayEventKind::kExposed;
-    int key = kKeyUnnamed;
-    bool alt = false;
-    bool repeat = false;
-    int x = 0;  // in the window's device pixels
-    int y = 0;
-    int button = 0;
-    bool pressed = false;
-    uint32_t buttonsHeld = 0;  // bit (button - 1) for each button held
-    bool focused = false;
-    int width = 0;
-    int height = 0;
 };
 
 // What the surface asks for when it opens the display window.

@@ -114,4 +114,7 @@ bool TakeCoverEvent(const XEvent& event) {
 
 void X11CloseCovers() {
     for (int i = 1; i <= kMaxX11Covers; ++i) SdlCloseCover(i);
+    Display* connection = OwnX11Connection();
+    if (connection != nullptr && covers.emptyCursor != 0) XFreeCursor(connection, covers.emptyCursor);
+    covers = CoverWindows{};
 }

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "winapi/display/x11/foreign.h"
 #include "winapi/display/x11/state.h"
+#include "winapi/display/x11/x11.h"
 
 namespace {
 
@@ -18,18 +20,11 @@ int OnDisplayLost(Display*) { DisplayLost("the connection to the display"); }
 bool IsAboutAWindow(int errorCode) { return errorCode == BadWindow || errorCode == BadDrawable; }
 
 int OnXError(Display* connection, XErrorEvent* error) {
-    // The watched window of another program (or one asked about) is gone, or never was.
-    ForeignWatch& foreign = x11.foreign;
-    if (foreign.window != 0 && error->resourceid == foreign.window && IsAboutAWindow(error->error_code)) {
-        foreign.gone = true;
-        return 0;
-    }
-    WindowState& window = x11.window;
-    if (window.xid != 0 && error->resourceid == window.xid && IsAboutAWindow(error->error_code)) {
-        window.destroyedXid = window.xid;  // reported as kWindowGone by the next pump
-        return 0;
-    }
-    if (window.destroyedXid != 0 && error->resourceid == window.destroyedXid) return 0;
+    // The watched window of another program (or one asked about) is gone, or never was; or
+    // another client destroyed the layer's own.
+    const bool aboutAWindow = IsAboutAWindow(error->error_code);
+    if (aboutAWindow && ForeignWindowErrored(error->resourceid)) return 0;
+    if (OwnWindowErrorExpected(error->resourceid, aboutAWindow)) return 0;
     char text[120] = "";
     XGetErrorText(connection, error->error_code, text, sizeof text);
     std::fprintf(stderr, "%s: the X server refused a request: %s (request %d.%d)\n", program_invocation_short_name,

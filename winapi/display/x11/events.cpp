@@ -76,7 +76,6 @@ DisplayEvent Event(DisplayEventKind kind) {
 
 // SDL's button numbers and masks are the display's (display.h).
 void TakeSdlEvent(const SDL_Event& sdl) {
-    WindowState& window = x11.window;
     switch (sdl.type) {
         case SDL_KEYDOWN: {
             DisplayEvent event = Event(DisplayEventKind::kKeyDown);
@@ -121,9 +120,7 @@ void TakeSdlEvent(const SDL_Event& sdl) {
                     PushDisplayEvent(Event(DisplayEventKind::kExposed));
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    SDL_GetWindowSizeInPixels(window.sdl, &window.width, &window.height);
-                    window.backEnd->resize(window);
-                    PushSizeEvent(DisplayEventKind::kResized, window.width, window.height);
+                    OwnWindowResized();
                     break;
                 case SDL_WINDOWEVENT_CLOSE:  // the window manager's close button or request
                     PushDisplayEvent(Event(DisplayEventKind::kCloseAsked));
@@ -142,19 +139,17 @@ void TakeSdlEvent(const SDL_Event& sdl) {
 
 void SdlPump() {
     if (!x11.video.started) return;
-    WindowState& window = x11.window;
     // The connections are read only when something can have come in; SDL's queue (where the
     // layer's tests put events too) is taken every time, without pumping it again.
     if (TakePumpDue()) {
         PumpForeignWindow();
         SDL_PumpEvents();
-        if (window.sdl != nullptr && window.backEnd->pump != nullptr) window.backEnd->pump(window);
+        PumpOwnWindow();
     }
     // Another client destroyed the window (xdotool windowclose, say). SDL puts back, at times,
     // the error handler it found when it started, which was Xlib's: the layer's goes in again
     // before SDL lets go of the window.
-    if (window.sdl != nullptr && window.xid != 0 && window.xid == window.destroyedXid && !window.destroyedReported) {
-        window.destroyedReported = true;
+    if (TakeOwnWindowGone()) {
         InstallXErrorHandlers();
         PushDisplayEvent(Event(DisplayEventKind::kWindowGone));
     }

@@ -119,6 +119,13 @@ bool MonitorsChanged(Display* connection) {
 
 }  // namespace
 
+bool ForeignWindowErrored(unsigned long id) {
+    ForeignWatch& foreign = x11.foreign;
+    if (foreign.window == 0 || id != foreign.window) return false;
+    foreign.gone = true;
+    return true;
+}
+
 _XDisplay* OwnX11Connection() { return OpenConnection() ? OwnConnection() : nullptr; }
 
 int X11Monitors(DisplayMonitor* monitors, int capacity) {
@@ -238,13 +245,7 @@ void PumpForeignWindow() {
                    (event.xconfigure.width != foreign.width || event.xconfigure.height != foreign.height)) {
             foreign.width = event.xconfigure.width;
             foreign.height = event.xconfigure.height;
-            // SDL may have seen the change first, on its own connection: one event for it.
-            WindowState& window = x11.window;
-            if (window.foreign && (window.width != foreign.width || window.height != foreign.height)) {
-                window.width = foreign.width;
-                window.height = foreign.height;
-                PushSizeEvent(DisplayEventKind::kResized, foreign.width, foreign.height);
-            }
+            ForeignWindowResized(foreign.width, foreign.height);
         }
     }
     // One look at the monitors for all of RandR's events in a row.

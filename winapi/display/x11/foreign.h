@@ -9,6 +9,8 @@ union _XEvent;
 
 // The layer's own X connection, opened on first use; null with the display's error set.
 _XDisplay* OwnX11Connection();
+// An X error names the watched window: it is gone (or never was), and the error expected.
+bool ForeignWindowErrored(unsigned long id);
 // covers.cpp: a cover's pointer input as the display's events; false for another window's.
 bool TakeCoverEvent(const _XEvent& event);
 // RandR's monitors, as DisplayMonitors gives them; 0 where RandR has none to say.

@@ -158,6 +158,46 @@ bool SdlPointer(int& x, int& y) {
     return true;
 }
 
+void PumpOwnWindow() {
+    WindowState& window = x11.window;
+    if (window.sdl != nullptr && window.backEnd->pump != nullptr) window.backEnd->pump(window);
+}
+
+bool TakeOwnWindowGone() {
+    WindowState& window = x11.window;
+    if (window.sdl == nullptr || window.xid == 0 || window.xid != window.destroyedXid || window.destroyedReported) {
+        return false;
+    }
+    window.destroyedReported = true;
+    return true;
+}
+
+void OwnWindowResized() {
+    WindowState& window = x11.window;
+    if (window.sdl == nullptr) return;
+    SDL_GetWindowSizeInPixels(window.sdl, &window.width, &window.height);
+    window.backEnd->resize(window);
+    PushSizeEvent(DisplayEventKind::kResized, window.width, window.height);
+}
+
+void ForeignWindowResized(int width, int height) {
+    WindowState& window = x11.window;
+    // SDL may have seen the change first, on its own connection: one event for it.
+    if (!window.foreign || (window.width == width && window.height == height)) return;
+    window.width = width;
+    window.height = height;
+    PushSizeEvent(DisplayEventKind::kResized, width, height);
+}
+
+bool OwnWindowErrorExpected(unsigned long id, bool aboutAWindow) {
+    WindowState& window = x11.window;
+    if (aboutAWindow && window.xid != 0 && id == window.xid) {
+        window.destroyedXid = window.xid;  // reported as kWindowGone by the next pump
+        return true;
+    }
+    return window.destroyedXid != 0 && id == window.destroyedXid;
+}
+
 void FollowPrimaryMonitor() {
     const WindowState& window = x11.window;
     int originX = 0, originY = 0;

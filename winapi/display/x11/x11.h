@@ -20,6 +20,16 @@ bool SdlWindowShown();
 bool SdlPointer(int& x, int& y);
 // The primary monitor moved: the window keeps its place on it.
 void FollowPrimaryMonitor();
+// What the image's kind has to take from its own connection.
+void PumpOwnWindow();
+// Another client destroyed the window: true once, when it is to be reported.
+bool TakeOwnWindowGone();
+// SDL says the window changed size: its image follows.
+void OwnWindowResized();
+// Another program's window drawn into changed size.
+void ForeignWindowResized(int width, int height);
+// An X error names the layer's own window, which another client destroyed: expected from then on.
+bool OwnWindowErrorExpected(unsigned long id, bool aboutAWindow);
 const DisplayImage* SdlWindowImage();
 void SdlPresent(const DisplayRect* areas, int count);
 void* SdlCreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX, int hotY);
