@@ -49,12 +49,6 @@ struct Behind {
     int bottom = 0;
 };
 
-// Bytes of a buffer to copy: from `offset`, `bytes` long.
-struct CopyRun {
-    int64_t offset = 0;
-    int bytes = 0;
-};
-
 struct ShmBuffer {
     wl_buffer* buffer = nullptr;
     uint8_t* pixels = nullptr;
@@ -128,23 +122,8 @@ void Release(WaylandBuffers* image) {
 void CatchUp(WaylandBuffers& image, const ShmBuffer& from, ShmBuffer& to) {
     Behind& behind = to.behind;
     std::vector<CopyRun>& runs = image.runs;
-    runs.clear();
-    for (int y = behind.top; y < behind.bottom; ++y) {
-        uint64_t* bits = behind.bits.data() + int64_t(y) * image.wordsPerRow;
-        for (int word = 0; word < image.wordsPerRow; ++word) {
-            uint64_t run = bits[word];
-            bits[word] = 0;
-            while (run != 0) {
-                const int first = __builtin_ctzll(run);
-                const uint64_t rest = ~(run >> first);
-                const int length = rest == 0 ? 64 : __builtin_ctzll(rest);  // the set bits from `first` on
-                run = length + first == 64 ? 0 : run & ~(((uint64_t(1) << length) - 1) << first);
-                const int left = (word * 64 + first) * kWrittenColumns;
-                const int right = std::min(image.layout.width, left + length * kWrittenColumns);
-                runs.push_back(CopyRun{int64_t(y) * image.stride + int64_t(left) * 4, (right - left) * 4});
-            }
-        }
-    }
+    ListCopyRuns(behind.bits.data(), behind.top, behind.bottom, image.wordsPerRow, image.layout.width, image.stride,
+                 runs);
     behind.top = behind.bottom = 0;
     constexpr size_t kRunsAhead = 8;
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -256,11 +235,6 @@ void Show(WaylandBuffers& image, const AreaList& changed) {
 }
 
 }  // namespace
-
-bool SameBufferLayout(const BufferLayout& a, const BufferLayout& b) {
-    return a.width == b.width && a.height == b.height && a.scale == b.scale && a.viewWidth == b.viewWidth &&
-           a.viewHeight == b.viewHeight;
-}
 
 WaylandBuffers* CreateBuffers(wl_display* display, wl_surface* surface, wl_shm* shm, wp_viewporter* viewporter,
                               const BufferLayout& layout) {

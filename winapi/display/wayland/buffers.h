@@ -6,25 +6,13 @@
 #pragma once
 
 #include "winapi/display/display.h"
+#include "winapi/display/wayland/layout.h"
 
 struct wl_display;
 struct wl_surface;
 struct wl_shm;
 struct wp_viewporter;
 struct WaylandBuffers;
-
-// What the buffers are for the window as it is now: their size in device pixels, the scale
-// they are declared at (one buffer pixel to one device pixel: the window's pixels over its
-// points), and the points a viewport shows them over (0: none).
-struct BufferLayout {
-    int width = 0;
-    int height = 0;
-    int scale = 1;
-    int viewWidth = 0;
-    int viewHeight = 0;
-};
-
-bool SameBufferLayout(const BufferLayout& a, const BufferLayout& b);
 
 WaylandBuffers* CreateBuffers(wl_display* display, wl_surface* surface, wl_shm* shm, wp_viewporter* viewporter,
                               const BufferLayout& layout);

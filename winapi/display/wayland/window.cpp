@@ -44,29 +44,10 @@ int Scaled(int value, int to, int from) {
 }
 
 BufferLayout LayoutFor(const WaylandWindow& window) {
-    DisplaySize pixels, points;
-    int scale = 1;
-    OutputMeasures(FindOutput(window.outputName), pixels, points, scale);
-    const int wide = window.pointsWidth, high = window.pointsHeight;
-    BufferLayout layout;
-    if (window.fullscreen && wide == points.width && high == points.height) {
-        layout.width = pixels.width;  // the output's pixels, whatever its scale
-        layout.height = pixels.height;
-    } else {
-        layout.width = Scaled(wide, pixels.width, points.width);
-        layout.height = Scaled(high, pixels.height, points.height);
-    }
-    if (layout.width <= 0 || layout.height <= 0) return BufferLayout{wide, high, 1, 0, 0};
-    const int whole = layout.width / wide;
-    if (layout.width == wide * whole && layout.height == high * whole && whole >= 1) {
-        layout.scale = whole;
-    } else if (wayland.viewporter != nullptr) {
-        layout.viewWidth = wide;
-        layout.viewHeight = high;
-    } else {  // the compositor shrinks a buffer at its whole scale
-        layout = BufferLayout{wide * scale, high * scale, scale, 0, 0};
-    }
-    return layout;
+    OutputMeasure output;
+    OutputMeasures(FindOutput(window.outputName), output.pixels, output.points, output.scale);
+    return LayoutForWindow(window.pointsWidth, window.pointsHeight, window.fullscreen, output,
+                           wayland.viewporter != nullptr);
 }
 
 // New buffers where the layout changed; the surface hears of a new image as of a new size, and

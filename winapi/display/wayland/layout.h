@@ -1,0 +1,49 @@
+// layout.h - the Wayland back end's arithmetic, kept apart so that its cases are tested without
+// a compositor: how a window's image is laid out over its points, and which bytes bring a buffer
+// up to date from the columns written since it was last the image.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "winapi/display/display.h"
+
+// What the buffers are for the window as it is now: their size in device pixels, the scale
+// they are declared at (one buffer pixel to one device pixel: the window's pixels over its
+// points), and the points a viewport shows them over (0: none).
+struct BufferLayout {
+    int width = 0;
+    int height = 0;
+    int scale = 1;
+    int viewWidth = 0;
+    int viewHeight = 0;
+};
+
+bool SameBufferLayout(const BufferLayout& a, const BufferLayout& b);
+
+// An output as the window sees it: its device pixels, its size in points, its whole scale.
+// All 0 (and 1) for an output that has not described itself.
+struct OutputMeasure {
+    DisplaySize pixels;
+    DisplaySize points;
+    int scale = 1;
+};
+
+// The layout for a window of `width` x `height` points: the output's pixels where it is full
+// screen on it; otherwise its points at the output's pixels a point. Declared at a whole scale
+// where that is what it comes to, shown through a viewport where not (`viewports`: the
+// compositor offers them), and at the output's whole scale, for the compositor to shrink, where
+// neither can be.
+BufferLayout LayoutForWindow(int width, int height, bool fullscreen, const OutputMeasure& output, bool viewports);
+
+// Bytes of a buffer to copy: from `offset`, `bytes` long.
+struct CopyRun {
+    int64_t offset = 0;
+    int bytes = 0;
+};
+
+// The runs of bytes that bits of rows [top, bottom) name (`wordsPerRow` words a row, a bit per
+// 16 columns of an image `width` pixels wide, 4 bytes a pixel, rows `stride` bytes apart), in
+// memory order; the bits are cleared as they are listed.
+void ListCopyRuns(uint64_t* bits, int top, int bottom, int wordsPerRow, int width, int stride,
+                  std::vector<CopyRun>& runs);
