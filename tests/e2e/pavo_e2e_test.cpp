@@ -68,26 +68,40 @@ TEST_F(PavoProgram, PauseFreezesPageDownSlowsPageUpStopsAtTheMinimum) {
     EXPECT_EQ(ExitStatusWithin(1s), 0);
 }
 
-TEST_F(PavoProgram, EscapeWhilePausedEndsWithStatus0) {
-    ASSERT_NO_FATAL_FAILURE(StartAt(800, 600));
-    Keys({"Pause", "a", "F1", "alt+x", "Escape"});
-    EXPECT_EQ(ExitStatusWithin(1s), 0);
-}
-
-TEST_F(PavoProgram, WindowManagerCloseEndsWithStatus0) {
-    ASSERT_NO_FATAL_FAILURE(StartAt(800, 600));
-    SendWindowManagerClose(server, window);
-    EXPECT_EQ(ExitStatusWithin(1s), 0);
-}
-
-// Another client destroys pavo's window (xdotool windowclose): the end of its window, as a close
-// is, not Xlib's report of the requests that then fail.
-TEST_F(PavoProgram, WindowDestroyedByAnotherClientEndsWithStatus0) {
-    ASSERT_NO_FATAL_FAILURE(StartAt(800, 600));
-    std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(RunCommand({"xdotool", "windowclose", std::to_string(window)}, {"DISPLAY=" + server.display}), 0);
-    EXPECT_EQ(ExitStatusWithin(3s), 0);
-    EXPECT_EQ(ReadErrors(program), "");
+// Each way of closing ends pavo with status 0 and nothing on stderr: Esc (while paused, after
+// keys that do nothing), the window manager's close, and another client destroying the window
+// (xdotool windowclose), which is the end of its window as a close is, not Xlib's report of the
+// requests that then fail.
+TEST_F(PavoProgram, EachWayOfClosingEndsWithStatus0) {
+    enum class Way { kEscapeWhilePaused, kWindowManagerClose, kWindowDestroyed };
+    const struct {
+        const char* name;
+        Way way;
+    } ways[] = {
+        {"Esc while paused", Way::kEscapeWhilePaused},
+        {"the window manager's close", Way::kWindowManagerClose},
+        {"another client destroys the window", Way::kWindowDestroyed},
+    };
+    for (const auto& c : ways) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(StartAt(800, 600));
+        switch (c.way) {
+            case Way::kEscapeWhilePaused:
+                Keys({"Pause", "a", "F1", "alt+x", "Escape"});
+                break;
+            case Way::kWindowManagerClose:
+                SendWindowManagerClose(server, window);
+                break;
+            case Way::kWindowDestroyed:
+                std::this_thread::sleep_for(300ms);
+                ASSERT_EQ(RunCommand({"xdotool", "windowclose", std::to_string(window)}, {"DISPLAY=" + server.display}),
+                          0);
+                break;
+        }
+        EXPECT_EQ(ExitStatusWithin(3s), 0);
+        EXPECT_EQ(ReadErrors(program), "");
+        TearDown();
+    }
 }
 
 // The screen changes resolution (RandR, 1024x768 to 800x600) while pavo runs: its window and
