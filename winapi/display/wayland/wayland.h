@@ -98,7 +98,12 @@ struct WaylandWindow {
     uint32_t outputName = 0;  // the output it is on (the global's name); 0: the primary
     int requestWidth = 0;     // device pixels asked for, for a configure that leaves the size to us
     int requestHeight = 0;
-    int width = 0;  // device pixels
+    bool coversScreen = false;  // asked to cover the primary monitor: full screen, or the overlay
+    bool topmost = false;
+    char title[128] = {};
+    char className[64] = {};
+    bool outputGone = false;  // the layer surface's output went: made again on the primary
+    int width = 0;            // device pixels
     int height = 0;
     WaylandBuffers* buffers = nullptr;
     DisplayImage image;

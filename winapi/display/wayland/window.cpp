@@ -15,6 +15,7 @@
 #include "xdg-shell-client-protocol.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 
 #include "winapi/display/display_errors.h"
@@ -131,7 +132,9 @@ void OnLayerConfigure(void*, zwlr_layer_surface_v1* surface, uint32_t serial, ui
 }
 
 // The output went, and the surface with it.
-void OnLayerClosed(void* data, zwlr_layer_surface_v1*) { OnToplevelClose(data, nullptr); }
+// Its output went: the window is made again on the primary (the next pump), as a Windows
+// program's window stays when a monitor goes.
+void OnLayerClosed(void*, zwlr_layer_surface_v1*) { Window().outputGone = true; }
 
 const zwlr_layer_surface_v1_listener kLayerListener = {OnLayerConfigure, OnLayerClosed};
 
@@ -156,14 +159,13 @@ bool CoversScreen(const DisplayWindowRequest& request) {
            request.y + request.height >= pixels.height;
 }
 
-void GiveRole(const DisplayWindowRequest& request) {
+void GiveRole() {
     WaylandWindow& window = Window();
     const WaylandOutput* primary = FindOutput(0);
     wl_output* output = primary != nullptr ? primary->output : nullptr;
-    const bool covers = CoversScreen(request);
-    if (covers && request.topmost && wayland.layerShell != nullptr) {
+    if (window.coversScreen && window.topmost && wayland.layerShell != nullptr) {
         window.layerSurface = zwlr_layer_shell_v1_get_layer_surface(
-            wayland.layerShell, window.surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, request.className);
+            wayland.layerShell, window.surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, window.className);
         zwlr_layer_surface_v1_add_listener(window.layerSurface, &kLayerListener, nullptr);
         zwlr_layer_surface_v1_set_anchor(window.layerSurface,
                                          ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
@@ -178,9 +180,24 @@ void GiveRole(const DisplayWindowRequest& request) {
     xdg_surface_add_listener(window.xdgSurface, &kSurfaceListener, nullptr);
     window.toplevel = xdg_surface_get_toplevel(window.xdgSurface);
     xdg_toplevel_add_listener(window.toplevel, &kToplevelListener, nullptr);
-    xdg_toplevel_set_title(window.toplevel, request.title != nullptr ? request.title : "");
-    xdg_toplevel_set_app_id(window.toplevel, request.className != nullptr ? request.className : "");
-    if (covers) xdg_toplevel_set_fullscreen(window.toplevel, output);
+    xdg_toplevel_set_title(window.toplevel, window.title);
+    xdg_toplevel_set_app_id(window.toplevel, window.className);
+    if (window.coversScreen) xdg_toplevel_set_fullscreen(window.toplevel, output);
+}
+
+// A new surface with its role, once the compositor has configured it.
+void MakeSurface() {
+    WaylandWindow& window = Window();
+    window.configured = false;
+    window.outputName = wayland.primaryName;
+    window.surface = wl_compositor_create_surface(wayland.compositor);
+    wl_surface_add_listener(window.surface, &kWlSurfaceListener, nullptr);
+    GiveRole();
+    wl_surface_commit(window.surface);  // no buffer: the compositor answers with the first configure
+    // The first configure says the window's size; nothing may be attached before it.
+    while (!window.configured) {
+        if (wl_display_roundtrip(wayland.display) < 0) LoseConnection();
+    }
 }
 
 void DestroyRole(WaylandWindow& window) {
@@ -201,17 +218,14 @@ bool WaylandOpenWindow(const DisplayWindowRequest& request) {
     if (window.open) return DisplayFail(DisplayErrorKind::kNotSupported, "the display has a window already");
     window = WaylandWindow{};
     window.open = true;
-    window.outputName = wayland.primaryName;
     window.requestWidth = request.width;
     window.requestHeight = request.height;
-    window.surface = wl_compositor_create_surface(wayland.compositor);
-    wl_surface_add_listener(window.surface, &kWlSurfaceListener, nullptr);
-    GiveRole(request);
-    wl_surface_commit(window.surface);  // no buffer: the compositor answers with the first configure
-    // The first configure says the window's size; nothing may be attached before it.
-    while (!window.configured) {
-        if (wl_display_roundtrip(wayland.display) < 0) LoseConnection();
-    }
+    window.coversScreen = CoversScreen(request);
+    window.topmost = request.topmost;
+    std::snprintf(window.title, sizeof window.title, "%s", request.title != nullptr ? request.title : "");
+    std::snprintf(window.className, sizeof window.className, "%s",
+                  request.className != nullptr ? request.className : "");
+    MakeSurface();
     if (!Relayout(true)) {
         DestroyRole(window);
         window = WaylandWindow{};
@@ -263,6 +277,20 @@ void WaylandPresent(const DisplayRect* areas, int count) {
 
 void WaylandPumpWindow() {
     WaylandWindow& window = Window();
+    if (window.open && window.outputGone && FindOutput(0) != nullptr) {
+        // Made again on the primary; the surface hears of it as of a new size, and paints it.
+        window.outputGone = false;
+        DestroyBuffers(window.buffers, true);
+        window.buffers = nullptr;
+        if (wayland.pointer.surface == window.surface) wayland.pointer.surface = nullptr;
+        wayland.pointer.over = false;
+        DestroyRole(window);
+        window.layerSurface = nullptr;
+        window.toplevel = nullptr;
+        window.xdgSurface = nullptr;
+        MakeSurface();
+        Relayout(false);
+    }
     if (window.buffers != nullptr) PumpBuffers(window.buffers, window.shown);
 }
 
