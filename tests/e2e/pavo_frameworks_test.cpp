@@ -169,6 +169,36 @@ TEST_F(XScreenSaverUser, ListAddsPavoOnceAndTheDaemonRunsItFromThere) {
     EXPECT_TRUE(EndsWithin(hacks[0], 5s)) << "-deactivate did not end pavo";
 }
 
+// On two monitors (Xorg's dummy driver, as root) the daemon makes a window on each and runs a
+// pavo in each: both fill their monitor with exact frames of its size.
+TEST_F(XScreenSaverUser, TheDaemonRunsAnExactPavoOnEachMonitor) {
+    const std::vector<MonitorPlace> monitors = {{0, 0, 800, 600, false}, {800, 0, 640, 480, true}};
+    if (!StartDummyXServer(server, monitors)) GTEST_SKIP() << "needs root and Xorg's dummy driver";
+    ASSERT_EQ(RunCommand(As({"pavo", "--add-to-xscreensaver"}), {}), 0);
+    daemon = Spawn(As({"xscreensaver", "-no-splash"}), {});
+    ASSERT_GT(daemon.pid, 0);
+    bool selected = false;
+    for (int tries = 0; tries < 100 && !selected; ++tries) {
+        selected = RunCommand(As({"xscreensaver-command", "-select", "1"}), {}) == 0;
+        if (!selected) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(selected) << "the daemon did not answer; stderr: " << ReadErrors(daemon);
+    bool exact[2] = {false, false};
+    for (const auto deadline = Clock::now() + 15s; Clock::now() < deadline && !(exact[0] && exact[1]);) {
+        std::this_thread::sleep_for(200ms);
+        const std::vector<uint8_t> shot = Screenshot(server);
+        for (size_t i = 0; i < monitors.size(); ++i) {
+            const MonitorPlace& m = monitors[i];
+            exact[i] = exact[i] ||
+                       FrameMatcher(m.width, m.height)
+                               .FindPart(shot, server.width, server.height, m.x, m.y, m.width, m.height, 2000) != 0;
+        }
+    }
+    EXPECT_TRUE(exact[0]) << "no exact frame on the first monitor; daemon: " << ReadErrors(daemon);
+    EXPECT_TRUE(exact[1]) << "no exact frame on the second monitor";
+    EXPECT_EQ(OurPavos().size(), 2u) << "a pavo for each monitor";
+}
+
 // A list the user has: one line goes in at the top of its programs, the rest stays as it was, and
 // the old file is kept beside it.
 TEST_F(XScreenSaverUser, AnExistingListGainsOneLineAndKeepsABackup) {
