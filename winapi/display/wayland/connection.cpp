@@ -27,6 +27,7 @@
 #include "winapi/display/display_errors.h"
 #include "winapi/display/driver.h"
 #include "winapi/display/events.h"
+#include "winapi/display/wayland/layout.h"
 #include "winapi/display/wayland/wayland.h"
 
 WaylandState wayland;
@@ -274,12 +275,10 @@ void Shutdown() {
 }
 
 bool ScreenSize(DisplaySize& pixels, DisplaySize& points) {
-    const WaylandOutput* primary = FindOutput(0);
-    if (primary == nullptr || !primary->described || primary->current.modeWidth <= 0) return false;
-    const WaylandOutputInfo& info = primary->current;
-    pixels = DisplaySize{info.modeWidth, info.modeHeight};
-    points = info.logicalWidth > 0 ? DisplaySize{info.logicalWidth, info.logicalHeight}
-                                   : DisplaySize{info.modeWidth / info.scale, info.modeHeight / info.scale};
+    const OutputMeasure primary = MeasureOutput(FindOutput(0));
+    if (primary.pixels.width <= 0) return false;
+    pixels = primary.pixels;
+    points = primary.points;
     return true;
 }
 
@@ -353,6 +352,17 @@ const WaylandOutput* FindOutput(uint32_t globalName) {
         if (output.output != nullptr && output.globalName == wanted) return &output;
     }
     return nullptr;
+}
+
+OutputMeasure MeasureOutput(const WaylandOutput* output) {
+    OutputMeasure measure;
+    if (output == nullptr || !output->described || output->current.modeWidth <= 0) return measure;
+    const WaylandOutputInfo& info = output->current;
+    measure.scale = info.scale;
+    measure.pixels = DisplaySize{info.modeWidth, info.modeHeight};
+    measure.points = info.logicalWidth > 0 ? DisplaySize{info.logicalWidth, info.logicalHeight}
+                                           : DisplaySize{info.modeWidth / info.scale, info.modeHeight / info.scale};
+    return measure;
 }
 
 DisplayRect OutputRect(const WaylandOutput& output) {

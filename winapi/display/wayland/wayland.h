@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "winapi/display/display.h"
+#include "winapi/display/wayland/layout.h"
 
 struct wl_display;
 struct wl_registry;
@@ -137,6 +138,9 @@ extern WaylandState wayland;
 // --- connection.cpp --------------------------------------------------------------------------
 // The output with that global name, or the primary for 0; null when there is none.
 const WaylandOutput* FindOutput(uint32_t globalName);
+// The output's device pixels, points and whole scale; all 0 (and 1) until it described itself,
+// or for null.
+OutputMeasure MeasureOutput(const WaylandOutput* output);
 // The output's rectangle as DisplayMonitors gives it.
 DisplayRect OutputRect(const WaylandOutput& output);
 // Reads and dispatches what has arrived without waiting; ends the process when the connection

@@ -29,24 +29,12 @@ WaylandWindow& Window() { return wayland.window; }
 
 // --- The layout --------------------------------------------------------------------------------
 
-// The output's device pixels and points; both its mode where it has not described itself.
-void OutputMeasures(const WaylandOutput* output, DisplaySize& pixels, DisplaySize& points, int& scale) {
-    scale = 1;
-    if (output == nullptr || !output->described || output->current.modeWidth <= 0) return;
-    const WaylandOutputInfo& info = output->current;
-    scale = info.scale;
-    pixels = DisplaySize{info.modeWidth, info.modeHeight};
-    points = info.logicalWidth > 0 ? DisplaySize{info.logicalWidth, info.logicalHeight}
-                                   : DisplaySize{info.modeWidth / info.scale, info.modeHeight / info.scale};
-}
-
 int Scaled(int value, int to, int from) {
     return from > 0 ? static_cast<int>(std::lround(double(value) * to / from)) : value;
 }
 
 BufferLayout LayoutFor(const WaylandWindow& window) {
-    OutputMeasure output;
-    OutputMeasures(FindOutput(window.outputName), output.pixels, output.points, output.scale);
+    const OutputMeasure output = MeasureOutput(FindOutput(window.outputName));
     return LayoutForWindow(window.pointsWidth, window.pointsHeight, window.fullscreen, output,
                            wayland.viewporter != nullptr);
 }
@@ -79,11 +67,9 @@ void Configure(int width, int height, bool fullscreen) {
         height = window.pointsHeight;
     }
     if (width <= 0 || height <= 0) {
-        DisplaySize pixels, points;
-        int scale = 1;
-        OutputMeasures(FindOutput(window.outputName), pixels, points, scale);
-        width = Scaled(window.requestWidth, points.width, pixels.width);
-        height = Scaled(window.requestHeight, points.height, pixels.height);
+        const OutputMeasure output = MeasureOutput(FindOutput(window.outputName));
+        width = Scaled(window.requestWidth, output.points.width, output.pixels.width);
+        height = Scaled(window.requestHeight, output.points.height, output.pixels.height);
     }
     const bool first = !window.configured;
     window.pointsWidth = width > 0 ? width : 1;
@@ -152,9 +138,7 @@ void OnLeave(void*, wl_surface*, wl_output*) {}
 const wl_surface_listener kWlSurfaceListener = {OnEnter, OnLeave};
 
 bool CoversScreen(const DisplayWindowRequest& request) {
-    DisplaySize pixels, points;
-    int scale = 1;
-    OutputMeasures(FindOutput(0), pixels, points, scale);
+    const DisplaySize pixels = MeasureOutput(FindOutput(0)).pixels;
     return request.popup && request.x <= 0 && request.y <= 0 && request.x + request.width >= pixels.width &&
            request.y + request.height >= pixels.height;
 }
