@@ -4,7 +4,7 @@
 // codes; the pointer's moves become WM_MOUSEMOVE and its buttons WM_xBUTTONDOWN and WM_xBUTTONUP,
 // in client coordinates with the MK_ flags of the buttons held; the window's keyboard focus
 // coming and going becomes WM_ACTIVATEAPP (TRUE, then FALSE when it goes to another program's
-// window: the layer has only the one window); the window manager's close becomes WM_CLOSE, and
+// window: the layer's covers never take the keyboard); the window manager's close becomes WM_CLOSE, and
 // so do SIGINT and SIGTERM (signals.h); a resize is WM_SIZE, a change of the screen
 // WM_DISPLAYCHANGE. An expose shows the window image again. Differs from Win32: no key-up,
 // character or wheel messages (the host reads none), and keys without a name arrive as VK 0xFF,

@@ -5,7 +5,8 @@
 // definition of the documented Win32 interface: names, values and record layouts as Win32 gives
 // them, behaviour as the host relies on it, and no more.
 //
-// What is here (one top-level window at a time, one thread), and the file that holds it:
+// What is here (one window that paints, and covers of one colour beside it; one thread), and the
+// file that holds it:
 //   messages   GetMessageA, TranslateMessage, DispatchMessageA, PostQuitMessage,
 //              DefWindowProcA                                                  loop.cpp
 //   timers     SetTimer, KillTimer (ticks as WM_TIMER; no timer callbacks)     queue.cpp
@@ -18,8 +19,8 @@
 //              GlobalAlloc (GMEM_FIXED), GlobalFree                            resources.cpp
 //   errors     GetLastError, SetLastError, FormatMessageA (the system's words for the last
 //              error)                                                          errors.cpp
-//   system     GetSystemMetrics (the screen, the virtual screen, SM_CMONITORS), GetModuleHandleA, GetCursorPos,
-//              the primary monitor, MessageBoxA (information on stdout, the rest as
+//   system     GetSystemMetrics (the screen, the virtual screen, SM_CMONITORS), GetModuleHandleA,
+//              GetCursorPos, EnumDisplayMonitors and GetMonitorInfoA, MessageBoxA (information on stdout, the rest as
 //              "caption: text" on stderr), timeBeginPeriod and timeEndPeriod (nothing to do:
 //              timers here are exact), GetTickCount                           system.cpp
 // These files are the Win32 surface; what they show goes through one display interface
@@ -27,7 +28,7 @@
 // records, `layer` (layer_state.h).
 //
 // Error convention: as Win32's. Calls that can fail return 0, FALSE or a null handle; nothing is
-// printed except by MessageBoxA. A call outside the subset's range (a second window, a scaled
+// printed except by MessageBoxA. A call outside the subset's range (a second window that paints, a scaled
 // StretchDIBits, a timer callback) fails the same way instead of doing something else.
 //
 // The program's entry point is WinMain, called by the layer's main.
@@ -227,7 +228,7 @@ struct BITMAPINFO {
 #define WS_EX_TOPMOST 0x00000008u
 #define MONITORINFOF_PRIMARY 0x00000001u
 #define SW_SHOWNORMAL 1
-#define SW_SHOWNOACTIVATE 4  // shown as SW_SHOWNORMAL: the layer has one window, always active
+#define SW_SHOWNOACTIVATE 4  // covers never take the keyboard: shown as SW_SHOWNORMAL
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
 #define SM_XVIRTUALSCREEN 76

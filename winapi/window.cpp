@@ -116,7 +116,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     const bool child = (style & WS_CHILD) != 0;
     if (window.alive && !child && (style & WS_POPUP) != 0) return CreateCover(*windowClass, style, x, y, width, height);
     if (window.alive) return nullptr;
-    // Children only of X windows of other clients: the layer's own window is its only one.
+    // Children only of X windows of other clients: the layer's own windows have none.
     if (child != (parent != nullptr) || (child && !IsForeignWindow(parent))) {
         FailWith(ERROR_NOT_SUPPORTED, "the layer makes one top-level window, or a child of another program's window");
         return nullptr;

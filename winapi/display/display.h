@@ -3,9 +3,9 @@
 // The surface above (messages, windows, painting, input) asks this interface for everything that
 // touches the screen and knows nothing of SDL, X11 or Wayland; the back ends below (driver.h:
 // wayland/, a client of our own; x11/, SDL's window and other programs' X windows) know nothing
-// of messages or Win32 windows. There is one display window at a time. Its image is memory the
-// surface writes pixels into; Present hands changed rectangles of it to the screen, all of a paint
-// in one call.
+// of messages or Win32 windows. There is one display window at a time, and covers of one colour
+// beside it. Its image is memory the surface writes pixels into; Present hands changed
+// rectangles of it to the screen, all of a paint in one call.
 //
 // Error convention: calls that can fail return false (or null) and leave one line of why in
 // DisplayError(), with the Win32 error class it belongs to in DisplayErrorKindOf(); nothing is
