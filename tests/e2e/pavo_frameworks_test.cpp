@@ -116,6 +116,18 @@ protected:
 
     std::string List() const { return home + "/.xscreensaver"; }
 
+    // Starts the daemon as the user and has it run the list's first hack, once it answers.
+    void StartDaemonOnTheFirstHack() {
+        daemon = Spawn(As({"xscreensaver", "-no-splash"}), {});
+        ASSERT_GT(daemon.pid, 0);
+        bool selected = false;
+        for (int tries = 0; tries < 100 && !selected; ++tries) {
+            selected = RunCommand(As({"xscreensaver-command", "-select", "1"}), {}) == 0;
+            if (!selected) std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_TRUE(selected) << "the daemon did not answer; stderr: " << ReadErrors(daemon);
+    }
+
     std::string home;
     int uid = 0;
     XServer server;
@@ -149,14 +161,7 @@ TEST_F(XScreenSaverUser, ListAddsPavoOnceAndTheDaemonRunsItFromThere) {
     EXPECT_EQ(ReadFile(List()), written) << "a second run changed the list";
 
     const std::vector<pid_t> buses = LaunchedBuses();
-    daemon = Spawn(As({"xscreensaver", "-no-splash"}), {});
-    ASSERT_GT(daemon.pid, 0);
-    bool selected = false;
-    for (int tries = 0; tries < 100 && !selected; ++tries) {
-        selected = RunCommand(As({"xscreensaver-command", "-select", "1"}), {}) == 0;
-        if (!selected) std::this_thread::sleep_for(100ms);
-    }
-    ASSERT_TRUE(selected) << "the daemon did not answer; stderr: " << ReadErrors(daemon);
+    ASSERT_NO_FATAL_FAILURE(StartDaemonOnTheFirstHack());
     const int first = FrameOnScreen(server, 15s);
     EXPECT_NE(first, 0) << "the screen shows no frame of pavo's; daemon: " << ReadErrors(daemon);
     const std::vector<pid_t> hacks = OurPavos();
@@ -175,14 +180,7 @@ TEST_F(XScreenSaverUser, TheDaemonRunsAnExactPavoOnEachMonitor) {
     const std::vector<MonitorPlace> monitors = {{0, 0, 800, 600, false}, {800, 0, 640, 480, true}};
     if (!StartDummyXServer(server, monitors)) GTEST_SKIP() << "needs root and Xorg's dummy driver";
     ASSERT_EQ(RunCommand(As({"pavo", "--add-to-xscreensaver"}), {}), 0);
-    daemon = Spawn(As({"xscreensaver", "-no-splash"}), {});
-    ASSERT_GT(daemon.pid, 0);
-    bool selected = false;
-    for (int tries = 0; tries < 100 && !selected; ++tries) {
-        selected = RunCommand(As({"xscreensaver-command", "-select", "1"}), {}) == 0;
-        if (!selected) std::this_thread::sleep_for(100ms);
-    }
-    ASSERT_TRUE(selected) << "the daemon did not answer; stderr: " << ReadErrors(daemon);
+    ASSERT_NO_FATAL_FAILURE(StartDaemonOnTheFirstHack());
     bool exact[2] = {false, false};
     for (const auto deadline = Clock::now() + 15s; Clock::now() < deadline && !(exact[0] && exact[1]);) {
         std::this_thread::sleep_for(200ms);

@@ -193,13 +193,11 @@ int RunCommand(const std::vector<std::string>& argv, const std::vector<std::stri
     return status;
 }
 
-bool StartXServer(XServer& server, int width, int height, int depth) {
-    int ready[2];
-    if (pipe(ready) != 0) return false;
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-    // -displayfd makes Xvfb pick a free display and write its number once it accepts clients.
-    server.process = Spawn(
-        {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {});
+namespace {
+
+// The display number an X server started with -displayfd writes to the pipe once it accepts
+// clients; "" when it ended first. Closes both ends.
+std::string ReadDisplayNumber(const int ready[2]) {
     close(ready[1]);
     char number[16] = {};
     size_t got = 0;
@@ -210,11 +208,24 @@ bool StartXServer(XServer& server, int width, int height, int depth) {
         if (std::strchr(number, '\n') != nullptr) break;
     }
     close(ready[0]);
-    if (got == 0) {
+    return got == 0 ? std::string() : std::to_string(std::atoi(number));
+}
+
+}  // namespace
+
+bool StartXServer(XServer& server, int width, int height, int depth) {
+    int ready[2];
+    if (pipe(ready) != 0) return false;
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+    // -displayfd makes Xvfb pick a free display and write its number once it accepts clients.
+    server.process = Spawn(
+        {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {});
+    const std::string number = ReadDisplayNumber(ready);
+    if (number.empty()) {
         Stop(server.process);
         return false;
     }
-    server.display = std::string(":").append(std::to_string(std::atoi(number)));
+    server.display = std::string(":").append(number);
     server.connection = XOpenDisplay(server.display.c_str());
     server.width = width;
     server.height = height;
@@ -239,22 +250,13 @@ bool StartDummyXServer(XServer& server, const std::vector<MonitorPlace>& monitor
     server.process = Spawn({"Xorg", "-displayfd", std::to_string(ready[1]), "-config", dir + "/xorg.conf", "-noreset",
                             "-nolisten", "tcp", "-sharevts", "-novtswitch", "-logfile", dir + "/log"},
                            {});
-    close(ready[1]);
-    char number[16] = {};
-    size_t got = 0;
-    while (got < sizeof number - 1) {
-        const ssize_t n = read(ready[0], number + got, sizeof number - 1 - got);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-        if (std::strchr(number, '\n') != nullptr) break;
-    }
-    close(ready[0]);
+    const std::string number = ReadDisplayNumber(ready);
     RunCommand({"rm", "-rf", dir}, {});
-    if (got == 0) {
+    if (number.empty()) {
         Stop(server.process);
         return false;
     }
-    server.display = std::string(":").append(std::to_string(std::atoi(number)));
+    server.display = std::string(":").append(number);
     server.connection = XOpenDisplay(server.display.c_str());
     if (server.connection == nullptr || !PlaceMonitors(server, monitors)) return false;
     return RunCommand({"xsetroot", "-solid", "#3366cc"}, {"DISPLAY=" + server.display}) == 0;
