@@ -360,3 +360,28 @@ void PumpBuffers(WaylandBuffers* image, bool showable) {
     wl_display_dispatch_queue_pending(image->display, image->queue);
     if (image->unshown.count > 0 && showable) PresentBuffers(image, nullptr, 0, true);
 }
+
+wl_buffer* MakeShmBuffer(wl_shm* shm, int width, int height, uint32_t format,
+                         const std::function<void(uint32_t* pixels)>& fill) {
+    const size_t size = size_t(width) * size_t(height) * 4;
+    const int fd = memfd_create("pavo-buffer", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (ftruncate(fd, off_t(size)) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    if (fill) {
+        void* memory = mmap(nullptr, size, PROT_WRITE, MAP_SHARED, fd, 0);
+        if (memory == MAP_FAILED) {
+            close(fd);
+            return nullptr;
+        }
+        fill(static_cast<uint32_t*>(memory));
+        munmap(memory, size);
+    }
+    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, int32_t(size));
+    close(fd);
+    wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, format);
+    wl_shm_pool_destroy(pool);
+    return buffer;
+}

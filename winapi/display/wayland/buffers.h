@@ -5,12 +5,16 @@
 // Error convention as display.h: CreateBuffers returns null with the display's error set.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "winapi/display/display.h"
 #include "winapi/display/wayland/layout.h"
 
 struct wl_display;
 struct wl_surface;
 struct wl_shm;
+struct wl_buffer;
 struct wp_viewporter;
 struct WaylandBuffers;
 
@@ -27,3 +31,8 @@ void BuffersImage(WaylandBuffers* buffers, DisplayImage& image);
 void PresentBuffers(WaylandBuffers* buffers, const DisplayRect* areas, int count, bool showable);
 // Takes the compositor's releases, and shows what was kept once it may.
 void PumpBuffers(WaylandBuffers* buffers, bool showable);
+
+// One buffer of width x height pixels of 4 bytes in shared memory of its own, `fill` writing its
+// pixels (none: left as new memory is, zero); null when there is no memory for it.
+wl_buffer* MakeShmBuffer(wl_shm* shm, int width, int height, uint32_t format,
+                         const std::function<void(uint32_t* pixels)>& fill);

@@ -6,17 +6,17 @@
 // edges. A black buffer is never written, so its memory is never taken.
 //
 // Error convention as display.h: WaylandOpenCover returns 0 with the display's error set.
-#include <sys/mman.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "winapi/display/display_errors.h"
+#include "winapi/display/wayland/buffers.h"
 #include "winapi/display/wayland/wayland.h"
 
 namespace {
@@ -43,30 +43,11 @@ WaylandCover covers[kMaxWaylandCovers];
 
 WaylandCover& CoverOf(void* data) { return *static_cast<WaylandCover*>(data); }
 
-// A buffer of one colour, width x height pixels; new memory is zero, black.
+// A buffer of one colour, width x height pixels; new memory is zero, black, and left untouched.
 wl_buffer* SolidBuffer(uint32_t pixel, int width, int height) {
-    const size_t size = size_t(width) * size_t(height) * 4;
-    const int fd = memfd_create("pavo-cover", MFD_CLOEXEC);
-    if (fd < 0) return nullptr;
-    if (ftruncate(fd, off_t(size)) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    if (pixel != 0) {
-        void* memory = mmap(nullptr, size, PROT_WRITE, MAP_SHARED, fd, 0);
-        if (memory == MAP_FAILED) {
-            close(fd);
-            return nullptr;
-        }
-        uint32_t* pixels = static_cast<uint32_t*>(memory);
-        for (size_t i = 0; i < size / 4; ++i) pixels[i] = pixel;
-        munmap(memory, size);
-    }
-    wl_shm_pool* pool = wl_shm_create_pool(wayland.shm, fd, int32_t(size));
-    close(fd);
-    wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
-    wl_shm_pool_destroy(pool);
-    return buffer;
+    if (pixel == 0) return MakeShmBuffer(wayland.shm, width, height, WL_SHM_FORMAT_XRGB8888, nullptr);
+    return MakeShmBuffer(wayland.shm, width, height, WL_SHM_FORMAT_XRGB8888,
+                         [&](uint32_t* pixels) { std::fill(pixels, pixels + size_t(width) * size_t(height), pixel); });
 }
 
 // Shows the colour over the surface's size as configured.

@@ -17,6 +17,7 @@
 #include <new>
 
 #include "winapi/display/events.h"
+#include "winapi/display/wayland/buffers.h"
 #include "winapi/display/wayland/wayland.h"
 
 namespace {
@@ -301,28 +302,15 @@ struct WaylandCursor {
 // whole bytes, the leftmost pixel in the top bit.
 wl_buffer* CursorBuffer(const uint8_t* data, const uint8_t* mask, int width, int height) {
     const int rowBytes = (width + 7) / 8;
-    const size_t size = size_t(width) * size_t(height) * 4;
-    const int fd = memfd_create("pavo-cursor", MFD_CLOEXEC);
-    if (fd < 0) return nullptr;
-    void* memory = ftruncate(fd, off_t(size)) == 0 ? mmap(nullptr, size, PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-    if (memory == MAP_FAILED) {
-        close(fd);
-        return nullptr;
-    }
-    uint32_t* pixels = static_cast<uint32_t*>(memory);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int byte = y * rowBytes + x / 8, bit = 7 - x % 8;
-            const bool opaque = (mask[byte] >> bit & 1) != 0, dark = (data[byte] >> bit & 1) != 0;
-            pixels[y * width + x] = !opaque ? 0u : dark ? 0xFF000000u : 0xFFFFFFFFu;
+    return MakeShmBuffer(wayland.shm, width, height, WL_SHM_FORMAT_ARGB8888, [&](uint32_t* pixels) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int byte = y * rowBytes + x / 8, bit = 7 - x % 8;
+                const bool opaque = (mask[byte] >> bit & 1) != 0, dark = (data[byte] >> bit & 1) != 0;
+                pixels[y * width + x] = !opaque ? 0u : dark ? 0xFF000000u : 0xFFFFFFFFu;
+            }
         }
-    }
-    munmap(memory, size);
-    wl_shm_pool* pool = wl_shm_create_pool(wayland.shm, fd, int32_t(size));
-    close(fd);
-    wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_ARGB8888);
-    wl_shm_pool_destroy(pool);
-    return buffer;
+    });
 }
 
 }  // namespace
