@@ -141,6 +141,14 @@ int X11Monitors(DisplayMonitor* monitors, int capacity) {
 }
 
 bool X11PrimaryOrigin(int& x, int& y) {
+    // Asked for each pointer position: while RandR is watched, the monitors it last gave are the
+    // ones there are (each change reaches them before anyone hears of it), with no round trip.
+    const ForeignWatch& foreign = x11.foreign;
+    if (foreign.randrEventBase >= 0 && foreign.monitorCount > 0) {
+        x = foreign.monitors[0].rect.left;
+        y = foreign.monitors[0].rect.top;
+        return true;
+    }
     DisplayMonitor primary;
     if (!OpenConnection() || RandrMonitors(OwnConnection(), &primary, 1) == 0) return false;
     x = primary.rect.left;
