@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "winapi/bitmap_copy.h"
 #include "winapi/display/image_writes.h"
 
 namespace {
@@ -78,9 +79,9 @@ TEST(BehindColumns, CatchingUpColumnsCopiesEveryGroupTheyTouchOnce) {
     EXPECT_EQ(b.bits[1], 0b111u) << "another row";
 }
 
-// A row copy writes only the groups it finds lit and notes them: before it, groups in part are
-// brought up to date (all of them in a row off the cache lines); after it, the groups it noted
-// are up to date and those it passed over stay behind for the back end.
+// A row copy writes only the groups it finds lit or marked and notes them: before it, groups in
+// part are brought up to date (all of them in a row off the cache lines) and whole ones behind are
+// marked; after it, the groups it noted are up to date and any it passed over stay behind.
 TEST(BehindColumns, ARowCopyIsReadiedByItsRowsAlignmentAndClearsWhatItNoted) {
     struct alignas(64) Row {
         uint32_t pixels[48];
@@ -88,14 +89,15 @@ TEST(BehindColumns, ARowCopyIsReadiedByItsRowsAlignmentAndClearsWhatItNoted) {
     const struct {
         int offset;         // pixels from a cache line's start
         uint64_t caughtUp;  // groups copied before the copy
+        uint64_t marked;    // whole groups behind, for the copy to write
         uint64_t behind;    // after the copy noted group 1
-    } cases[] = {{0, 0b001, 0b100}, {1, 0b111, 0b000}};
+    } cases[] = {{0, 0b001, 0b010, 0b100}, {1, 0b111, 0b000, 0b000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "row at pixel " << c.offset << " of a cache line");
         Row row[2] = {};
         uint32_t* pixels = row[0].pixels + c.offset;
         std::vector<uint32_t> shown(40, kShown);
-        uint64_t behind = 0b111, written = 0;
+        uint64_t behind = 0b111, written = 0, marks = 0;
         DisplayImage image;
         image.pixels = reinterpret_cast<uint8_t*>(pixels);
         image.width = 40;
@@ -106,7 +108,8 @@ TEST(BehindColumns, ARowCopyIsReadiedByItsRowsAlignmentAndClearsWhatItNoted) {
         image.writtenWordsPerRow = 1;
         image.behind = &behind;
         image.behindSource = reinterpret_cast<const uint8_t*>(shown.data());
-        ReadyToCopyRow(image, 0, 5, 40);
+        ReadyToCopyRow(image, 0, 5, 40, &marks);
+        EXPECT_EQ(marks, c.marked);
         uint64_t caughtUp = 0;
         for (int x = 0; x < 40; ++x) caughtUp |= pixels[x] == kShown ? uint64_t(1) << (x / 16) : 0;
         EXPECT_EQ(caughtUp, c.caughtUp);
@@ -114,6 +117,41 @@ TEST(BehindColumns, ARowCopyIsReadiedByItsRowsAlignmentAndClearsWhatItNoted) {
         RowCopied(image, 0);
         EXPECT_EQ(behind, c.behind);
     }
+}
+
+// A whole row copied over an image behind leaves it exactly the source's, every group of it,
+// black ones the image took for black included, without a pixel from the buffer shown.
+TEST(BehindColumns, ARowCopiedWholeBringsEveryGroupUpToDateFromTheSource) {
+    constexpr int kWidth = 72;  // four groups on cache lines and a short last one
+    struct alignas(64) Row {
+        uint32_t pixels[kWidth];
+    } row;
+    for (uint32_t& p : row.pixels) p = kStale;
+    std::vector<uint32_t> shown(kWidth, kShown);
+    std::vector<uint8_t> source(3 * kWidth, 0);
+    for (int x = 20; x < 24; ++x) source[size_t(3 * x)] = 0x40;  // lit in group 1 only
+    uint64_t behind = 0b11111, written = 0;
+    std::vector<uint64_t> marks(size_t(GroupMarkWords(kWidth)), 0);  // every group taken for black
+    DisplayImage image;
+    image.pixels = reinterpret_cast<uint8_t*>(row.pixels);
+    image.width = kWidth;
+    image.height = 1;
+    image.pitch = 4 * kWidth;
+    image.bytesPerPixel = 4;
+    image.written = &written;
+    image.writtenWordsPerRow = 1;
+    image.behind = &behind;
+    image.behindSource = reinterpret_cast<const uint8_t*>(shown.data());
+
+    ReadyToCopyRow(image, 0, 0, kWidth, marks.data());
+    CopyRow(row.pixels, marks.data(), &written, source.data(), kWidth, 0, kWidth, 0, 0);
+    FinishRowCopies();
+    RowCopied(image, 0);
+    EXPECT_EQ(behind, 0u);
+    for (int x = 0; x < kWidth; ++x) {
+        EXPECT_EQ(row.pixels[x], x >= 20 && x < 24 ? 0x40u : 0u) << "column " << x;
+    }
+    EXPECT_EQ(marks[0], 0b0010u) << "afterwards only the lit group may be lit";
 }
 
 TEST(BehindColumns, AreasAndImagesNotBehind) {
@@ -129,7 +167,9 @@ TEST(BehindColumns, AreasAndImagesNotBehind) {
     ReadyAreaToWrite(none.image, DisplayRect{8, 0, 24, 2});
     CatchUpGroup(none.image, 0, 0);
     CatchUpColumns(none.image, 0, 0, 40);
-    ReadyToCopyRow(none.image, 0, 0, 40);
+    uint64_t marks = 0;
+    ReadyToCopyRow(none.image, 0, 0, 40, &marks);
+    EXPECT_EQ(marks, 0u);
     RowCopied(none.image, 0);
     EXPECT_EQ(none.CaughtUp(), 0u);
 

@@ -238,7 +238,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         uint32_t* imageRow = reinterpret_cast<uint32_t*>(image.pixels + int64_t(y) * image.pitch);
         uint64_t* marks = window.groupMayBeLit.data() + int64_t(y) * GroupMarkWords(window.width);
         uint64_t* written = image.written != nullptr ? image.written + int64_t(y) * image.writtenWordsPerRow : nullptr;
-        ReadyToCopyRow(image, y, left, left + pixels);
+        ReadyToCopyRow(image, y, left, left + pixels, marks);
         // Window rows go down while a bottom-up source's go up.
         constexpr int64_t kRowsAhead = 4;
         const CopySpan changed = CopyRow(imageRow, marks, written, in - int64_t(left) * 3, window.width, left,

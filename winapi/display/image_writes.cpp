@@ -14,6 +14,25 @@ uint64_t& BehindWord(const DisplayImage& image, int y, int group) {
 
 uint64_t GroupBit(int group) { return uint64_t(1) << (group % 64); }
 
+// Whether a write of columns [from, to) covers group `group` whole.
+bool CoversWhole(const DisplayImage& image, int group, int from, int to) {
+    const int left = group * kWrittenColumns;
+    return left >= from && std::min(image.width, left + kWrittenColumns) <= to;
+}
+
+// Calls `apply(word, mask)` for each word of a row's bits that groups [first, end) lie in, with
+// the bits of those groups in it.
+template <class Apply>
+void ForGroups(int first, int end, Apply apply) {
+    for (int group = first; group < end;) {
+        const int word = group / 64, low = group % 64;
+        const int high = std::min(64, end - word * 64);
+        const uint64_t below = high == 64 ? ~uint64_t(0) : (uint64_t(1) << high) - 1;
+        apply(word, below & ~((uint64_t(1) << low) - 1));
+        group = word * 64 + high;
+    }
+}
+
 }  // namespace
 
 void CatchUpGroup(const DisplayImage& image, int y, int group) {
@@ -30,15 +49,13 @@ void CatchUpGroup(const DisplayImage& image, int y, int group) {
 
 void ReadyToWrite(const DisplayImage& image, int y, int from, int to, bool writesAll) {
     if (image.behind == nullptr || from >= to) return;
-    for (int group = from / kWrittenColumns; group <= (to - 1) / kWrittenColumns; ++group) {
-        const int left = group * kWrittenColumns;
-        const bool whole = left >= from && std::min(image.width, left + kWrittenColumns) <= to;
-        if (!whole) {
-            CatchUpGroup(image, y, group);
-        } else if (writesAll) {
-            BehindWord(image, y, group) &= ~GroupBit(group);
-        }
-    }
+    // Only the first and the last group can be covered in part.
+    int first = from / kWrittenColumns, last = (to - 1) / kWrittenColumns;
+    if (!CoversWhole(image, first, from, to)) CatchUpGroup(image, y, first++);
+    if (last >= first && !CoversWhole(image, last, from, to)) CatchUpGroup(image, y, last--);
+    if (!writesAll || first > last) return;
+    uint64_t* behind = image.behind + int64_t(y) * image.writtenWordsPerRow;
+    ForGroups(first, last + 1, [&](int word, uint64_t mask) { behind[word] &= ~mask; });
 }
 
 void CatchUpColumns(const DisplayImage& image, int y, int from, int to) {
@@ -60,14 +77,21 @@ void NoteAreaWritten(const DisplayImage& image, const DisplayRect& r) {
     }
 }
 
-void ReadyToCopyRow(const DisplayImage& image, int y, int from, int to) {
+void ReadyToCopyRow(const DisplayImage& image, int y, int from, int to, uint64_t* marks) {
     if (image.behind == nullptr) return;
     const uintptr_t row = reinterpret_cast<uintptr_t>(image.pixels + int64_t(y) * image.pitch);
     if (image.written == nullptr || row % 64 != 0) {
         CatchUpColumns(image, y, from, to);
-    } else {
-        ReadyToWrite(image, y, from, to, false);
+        return;
     }
+    ReadyToWrite(image, y, from, to, false);
+    if (marks == nullptr || from >= to) return;
+    // A whole group still behind may hold anything, so it is marked as such: the copy then writes
+    // it from the source, lit or black, which costs less than copying it from the buffer shown.
+    const uint64_t* behind = image.behind + int64_t(y) * image.writtenWordsPerRow;
+    const int first = (from + kWrittenColumns - 1) / kWrittenColumns;
+    const int end = std::min(to, image.width - image.width % kWrittenColumns) / kWrittenColumns;
+    ForGroups(first, end, [&](int word, uint64_t mask) { marks[word] |= behind[word] & mask; });
 }
 
 void RowCopied(const DisplayImage& image, int y) {

@@ -27,10 +27,12 @@ void ReadyAreaToWrite(const DisplayImage& image, const DisplayRect& r);
 // Every column of the area is written.
 void NoteAreaWritten(const DisplayImage& image, const DisplayRect& r);
 
-// Before a row copy that writes only the groups it finds lit, and notes them in the row's
-// written bits: brings up to date those it may write in part (all of them in a row off the cache
-// lines, whose groups straddle two bits, or where nothing notes what the copy wrote).
-void ReadyToCopyRow(const DisplayImage& image, int y, int from, int to);
+// Before a row copy that writes only the groups it finds lit or marked as maybe lit (`marks`,
+// bitmap_copy.h; null for none), and notes them in the row's written bits: brings up to date
+// those it may write in part (all of them in a row off the cache lines, whose groups straddle two
+// bits, or where nothing notes what the copy wrote), and marks the whole ones still behind, so
+// that the copy writes them.
+void ReadyToCopyRow(const DisplayImage& image, int y, int from, int to, uint64_t* marks);
 
 // After that copy: every group the row's written bits name is up to date, written whole or
 // brought up to date before it was written in part.
