@@ -1,4 +1,6 @@
 // window_proc.cpp - the window procedure: timer ticks, painting and the four keys.
+#include <algorithm>
+
 #include "host/host.h"
 #include "host/monitors.h"
 
@@ -74,6 +76,14 @@ bool EndsScreensaver(UINT message, WPARAM wParam) {
     }
 }
 
+// Covers the monitors as they are now; where there are too many to cover, the run ends, saying so.
+void FollowMonitorsOrEnd(HWND hwnd) {
+    std::string error;
+    if (FollowMonitorChanges(error) || !hostState.failure.empty()) return;
+    hostState.failure = error;
+    DestroyWindow(hwnd);
+}
+
 // Closes the animation's window, once: closing it deactivates it, which would end it again.
 void EndScreensaver() {
     // Starting over at a new size closes the window, and the activation leaves with it: that is
@@ -96,6 +106,17 @@ void CopyToWindow(HDC dc, const FrameArea& copy) {
                   &hostState.bitmapInfo, DIB_RGB_COLORS, SRCCOPY);
 }
 
+// A changed part widened to whole runs of 16 columns, within the frame. A window image takes its
+// pixels a 64-byte line (16 pixels) at a time, and a copy that ends inside a line makes the
+// display bring that line up to date first; the columns added hold what the window shows already.
+FrameArea WholeColumnGroups(const FrameArea& part) {
+    constexpr int32_t kGroup = 16;
+    FrameArea wide = part;
+    wide.left = part.left / kGroup * kGroup;
+    wide.right = std::min(frameBuffer.width, (part.right + kGroup - 1) / kGroup * kGroup);
+    return wide;
+}
+
 // One frame: composed into the buffer, then copied to the window. When the window already shows
 // the previous frame only the parts this frame changed are copied, one call each, so that the
 // copy and the display's work follow the strokes rather than the box around them; the picture
@@ -106,7 +127,7 @@ void OnPaint(HWND hwnd) {
     RenderFrame();
     if (hostState.windowShowsLastFrame && CoversWindow(paint.rcPaint)) {
         const ChangedRectangles& parts = ChangedParts();
-        for (int32_t i = 0; i < parts.count; ++i) CopyToWindow(dc, parts.rect[i]);
+        for (int32_t i = 0; i < parts.count; ++i) CopyToWindow(dc, WholeColumnGroups(parts.rect[i]));
     } else {
         CopyToWindow(dc, FrameArea{0, 0, frameBuffer.width, frameBuffer.height});
     }
@@ -126,7 +147,8 @@ bool OnMonitorsChanged(HWND hwnd, int width, int height) {
         return true;
     }
     if (hostState.mode == RunMode::kScreensaver) {
-        FollowMonitorChanges();
+        FollowMonitorsOrEnd(hwnd);
+        if (!hostState.failure.empty()) return true;
         // The pointer's coordinates count from the primary monitor, which may have moved under
         // it: its place is taken anew, or a still pointer would look moved.
         hostState.pointerKnown = GetCursorPos(&hostState.pointerAtStart) != FALSE;
@@ -185,7 +207,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             InvalidateRect(hwnd, &hostState.invalidRect, FALSE);
             // The screensaver also looks for other monitors itself: Wine reports no change while
             // the primary keeps its size, and Windows may report one before its list is new.
-            if (hostState.mode == RunMode::kScreensaver && MonitorCheckDue(GetTickCount())) FollowMonitorChanges();
+            if (hostState.mode == RunMode::kScreensaver && MonitorCheckDue(GetTickCount())) FollowMonitorsOrEnd(hwnd);
             return 0;
         case WM_KEYDOWN:
             OnKey(hwnd, wParam);
