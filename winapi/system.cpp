@@ -5,7 +5,8 @@
 // timeBeginPeriod and timeEndPeriod, and the layer's own WinapiShutdown, WinapiResetLayer and
 // WinapiSdlWindow. Differs from Win32: MessageBoxA prints instead of showing a box and returns
 // IDOK at once; the timer-period calls do nothing (timers here keep to the millisecond already);
-// a monitor's work area is all of it.
+// a monitor's work area is all of it; the enumeration lists the first kMaxMonitors monitors,
+// while SM_CMONITORS counts every one.
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,10 +22,12 @@ Layer layer;
 
 namespace {
 
-// The monitors as the display gives them now, into the layer's handles for them.
+// The monitors as the display gives them now, into the layer's handles for the first
+// kMaxMonitors of them; how many there are.
 int ReadMonitors() {
     DisplayMonitor monitors[kMaxMonitors];
-    const int count = DisplayStart() ? DisplayMonitors(monitors, kMaxMonitors) : 0;
+    const int total = DisplayStart() ? DisplayMonitors(monitors, kMaxMonitors) : 0;
+    const int count = total < kMaxMonitors ? total : kMaxMonitors;
     for (int i = 0; i < count; ++i) {
         const DisplayRect& r = monitors[i].rect;
         layer.monitors[i].rect = RECT{r.left, r.top, r.right, r.bottom};
@@ -32,7 +35,7 @@ int ReadMonitors() {
         layer.monitors[i].known = true;
     }
     for (int i = count; i < kMaxMonitors; ++i) layer.monitors[i] = WinapiMonitor{};
-    return count;
+    return total;
 }
 
 }  // namespace
@@ -49,8 +52,9 @@ int GetSystemMetrics(int index) {
         return index == SM_CXSCREEN ? pixels.width : pixels.height;
     }
     if (index < SM_XVIRTUALSCREEN || index > SM_CMONITORS) return 0;
-    const int count = ReadMonitors();
-    if (index == SM_CMONITORS) return count;
+    const int total = ReadMonitors();
+    if (index == SM_CMONITORS) return total;
+    const int count = total < kMaxMonitors ? total : kMaxMonitors;
     RECT all = {0, 0, 0, 0};
     for (int i = 0; i < count; ++i) {
         const RECT& r = layer.monitors[i].rect;
@@ -90,9 +94,9 @@ BOOL GetCursorPos(POINT* point) {
 
 BOOL EnumDisplayMonitors(HDC hdc, const RECT* clip, MONITORENUMPROC callback, LPARAM data) {
     if (hdc != nullptr || clip != nullptr || callback == nullptr) return FALSE;  // not in the subset
-    const int count = ReadMonitors();
-    if (count == 0) return FALSE;
-    for (int i = 0; i < count; ++i) {
+    const int total = ReadMonitors();
+    if (total == 0) return FALSE;
+    for (int i = 0; i < total && i < kMaxMonitors; ++i) {
         RECT rect = layer.monitors[i].rect;
         if (!callback(&layer.monitors[i], nullptr, &rect, data)) break;
     }

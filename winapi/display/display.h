@@ -84,7 +84,8 @@ void DisplayNeedX11();
 // The primary screen in device pixels and in points.
 bool DisplayScreenSize(DisplaySize& pixels, DisplaySize& points);
 // The monitors, the primary first, in device pixels with the primary's top-left at (0, 0), as
-// Windows places them; how many (at most `capacity`), 0 when the display cannot say.
+// Windows places them, at most `capacity` of them; how many there are, which may be more than
+// were given, 0 when the display cannot say.
 struct DisplayMonitor {
     DisplayRect rect;
     bool primary = false;

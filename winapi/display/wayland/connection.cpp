@@ -17,6 +17,7 @@
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -66,7 +67,7 @@ void ReportPrimary() {
     DisplaySize pixels, points;
     if (!kWaylandDriver.screenSize(pixels, points)) return;
     DisplayMonitor now[kMaxWaylandOutputs];
-    const int count = Monitors(now, kMaxWaylandOutputs);
+    const int count = std::min(Monitors(now, kMaxWaylandOutputs), kMaxWaylandOutputs);
     bool same = count == wayland.reportedMonitorCount && pixels.width == wayland.reportedWidth &&
                 pixels.height == wayland.reportedHeight;
     for (int i = 0; i < count && same; ++i) {
@@ -136,7 +137,8 @@ void AddOutput(uint32_t name, uint32_t version) {
         if (wayland.primaryName == 0) wayland.primaryName = name;
         return;
     }
-    // More outputs than a desktop has: the rest are not known to pavo.
+    // More outputs than a desktop has: the rest are only counted.
+    wayland.outputsLeftOut.push_back(name);
 }
 
 void ForgetOutput(WaylandOutput& output) {
@@ -150,6 +152,8 @@ void ForgetOutput(WaylandOutput& output) {
 }
 
 void RemoveOutput(uint32_t name) {
+    std::vector<uint32_t>& leftOut = wayland.outputsLeftOut;
+    leftOut.erase(std::remove(leftOut.begin(), leftOut.end(), name), leftOut.end());
     for (WaylandOutput& output : wayland.outputs) {
         if (output.output == nullptr || output.globalName != name) continue;
         ForgetOutput(output);
@@ -289,16 +293,18 @@ int Monitors(DisplayMonitor* monitors, int capacity) {
     if (primary == nullptr || !primary->described) return 0;
     int count = 0;
     const auto add = [&](const WaylandOutput& output) {
-        if (!output.described || output.current.modeWidth <= 0 || count == capacity) return;
-        monitors[count].rect = OutputRect(output);
-        monitors[count].primary = &output == primary;
+        if (!output.described || output.current.modeWidth <= 0) return;
+        if (count < capacity) {
+            monitors[count].rect = OutputRect(output);
+            monitors[count].primary = &output == primary;
+        }
         ++count;
     };
     add(*primary);
     for (const WaylandOutput& output : wayland.outputs) {
         if (output.output != nullptr && &output != primary) add(output);
     }
-    return count;
+    return count + static_cast<int>(wayland.outputsLeftOut.size());
 }
 
 void Pump() {

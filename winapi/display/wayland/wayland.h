@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "winapi/display/display.h"
 #include "winapi/display/wayland/layout.h"
@@ -121,8 +122,9 @@ struct WaylandState {
     zwlr_layer_shell_v1* layerShell = nullptr;
     wl_seat* seat = nullptr;
     WaylandOutput outputs[kMaxWaylandOutputs];
-    uint32_t primaryName = 0;  // the output taken for the primary monitor; 0: none yet
-    int reportedWidth = 0;     // the primary's size the surface was last told
+    std::vector<uint32_t> outputsLeftOut;  // the global names of outputs past those: only counted
+    uint32_t primaryName = 0;              // the output taken for the primary monitor; 0: none yet
+    int reportedWidth = 0;                 // the primary's size the surface was last told
     int reportedHeight = 0;
     DisplayMonitor reportedMonitors[kMaxWaylandOutputs];  // and the monitors
     int reportedMonitorCount = 0;

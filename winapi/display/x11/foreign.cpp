@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -75,7 +76,7 @@ bool PrimaryMonitorSize(Display* connection, int& width, int& height) {
 }
 
 // RandR's monitors in X's coordinates, the primary first (the first listed where none is
-// marked); 0 without RandR 1.5 or any monitor.
+// marked), at most `capacity`; how many RandR has, 0 without RandR 1.5 or any monitor.
 int RandrMonitors(Display* connection, DisplayMonitor* out, int capacity) {
     int count = 0;
     XRRMonitorInfo* monitors = XRRGetMonitors(connection, DefaultRootWindow(connection), True, &count);
@@ -98,15 +99,16 @@ int RandrMonitors(Display* connection, DisplayMonitor* out, int capacity) {
         }
     }
     XRRFreeMonitors(monitors);
-    return listed;
+    return count;
 }
 
 // Whether the monitors differ from those last seen, which they then become.
 bool MonitorsChanged(Display* connection) {
     ForeignWatch& foreign = x11.foreign;
     DisplayMonitor now[kMaxWatchedMonitors];
-    const int count = RandrMonitors(connection, now, kMaxWatchedMonitors);
-    bool same = count == foreign.monitorCount;
+    const int total = RandrMonitors(connection, now, kMaxWatchedMonitors);
+    const int count = std::min(total, kMaxWatchedMonitors);
+    bool same = count == foreign.monitorCount && total == foreign.monitorTotal;
     for (int i = 0; i < count && same; ++i) {
         const DisplayRect& a = now[i].rect;
         const DisplayRect& b = foreign.monitors[i].rect;
@@ -114,6 +116,7 @@ bool MonitorsChanged(Display* connection) {
     }
     for (int i = 0; i < count; ++i) foreign.monitors[i] = now[i];
     foreign.monitorCount = count;
+    foreign.monitorTotal = total;
     return !same;
 }
 
@@ -133,7 +136,7 @@ int X11Monitors(DisplayMonitor* monitors, int capacity) {
     const int count = RandrMonitors(OwnConnection(), monitors, capacity);
     if (count == 0) return 0;
     const int originX = monitors[0].rect.left, originY = monitors[0].rect.top;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < std::min(count, capacity); ++i) {
         DisplayRect& r = monitors[i].rect;
         r = DisplayRect{r.left - originX, r.top - originY, r.right - originX, r.bottom - originY};
     }

@@ -23,7 +23,7 @@ bool OnX11() {
 bool SdlScreenSize(DisplaySize& pixels, DisplaySize& points) {
     if (!x11.video.started) return false;
     DisplayMonitor primary;
-    if (OnX11() && X11Monitors(&primary, 1) == 1) {
+    if (OnX11() && X11Monitors(&primary, 1) >= 1) {
         pixels = DisplaySize{primary.rect.right - primary.rect.left, primary.rect.bottom - primary.rect.top};
         points = pixels;
         return true;

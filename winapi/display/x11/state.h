@@ -65,6 +65,7 @@ struct ForeignWatch {
     int randrEventBase = -1;                       // -1: not watched
     DisplayMonitor monitors[kMaxWatchedMonitors];  // as RandR last gave them
     int monitorCount = 0;
+    int monitorTotal = 0;  // RandR's count, which may pass what is kept
 };
 
 struct X11State {
