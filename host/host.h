@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/platform.h"
 #include "host/run_command.h"
@@ -37,6 +38,8 @@ struct HostState {
     bool ending = false;        // the screensaver is closing its window
     // The preview's window changed size: the run ends and starts over at the new size.
     bool restartAtNewSize = false;
+    // Why the run cannot go on, found while it ran: it ends, and says this.
+    std::string failure;
 };
 
 extern HostState hostState;

@@ -248,6 +248,7 @@ int RunAnimation(const RunCommand& command) {
     if (hwnd == nullptr) return Fail(resources, error);
     hostState.mainWindow = hwnd;
     hostState.ending = false;
+    hostState.failure.clear();
     // Each tick repaints the whole window; a fixed 1024x768 area would leave the rest of a larger
     // screen, and even the last column and line of a 1024x768 one, showing old frames.
     hostState.invalidRect = RECT{0, 0, area.width, area.height};
@@ -259,12 +260,16 @@ int RunAnimation(const RunCommand& command) {
     if (command.mode == RunMode::kScreensaver) {
         hostState.pointerAtStart = POINT{0, 0};
         hostState.pointerKnown = GetCursorPos(&hostState.pointerAtStart) != FALSE;
-        CoverOtherMonitors(resources.instance, resources.backgroundBrush, resources.blankCursor);
+        if (!CoverOtherMonitors(resources.instance, resources.backgroundBrush, resources.blankCursor, error)) {
+            DestroyWindow(hwnd);
+            return Fail(resources, error);
+        }
     }
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);  // paints the first frame
     RunMessageLoop(hwnd, area.parent);
     hostState.mainWindow = nullptr;
+    if (!hostState.failure.empty()) return Fail(resources, hostState.failure);
     Release(resources);
     return 0;
 }

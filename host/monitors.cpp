@@ -9,6 +9,7 @@ namespace {
 struct MonitorList {
     RECT rects[kMaxMonitorCovers] = {};
     int count = 0;
+    bool overflowed = false;  // there were more
 };
 
 struct MonitorCovers {
@@ -29,15 +30,24 @@ BOOL CALLBACK ListMonitor(HMONITOR monitor, HDC, RECT*, LPARAM data) {
     if (!GetMonitorInfoA(monitor, &info) || (info.dwFlags & MONITORINFOF_PRIMARY) != 0) return TRUE;
     const RECT& r = info.rcMonitor;
     if (r.right <= r.left || r.bottom <= r.top) return TRUE;  // nothing to cover
-    if (list.count == kMaxMonitorCovers) return FALSE;
+    if (list.count == kMaxMonitorCovers) {
+        list.overflowed = true;
+        return FALSE;
+    }
     list.rects[list.count++] = r;
     return TRUE;
 }
 
-MonitorList OtherMonitors() {
-    MonitorList list;
+// The other monitors; false, with the line to say, when there are more than can be covered.
+bool ListOtherMonitors(MonitorList& list, std::string& error) {
+    list = MonitorList{};
     EnumDisplayMonitors(nullptr, nullptr, ListMonitor, reinterpret_cast<LPARAM>(&list));
-    return list;
+    // The system may know of monitors past those it lists.
+    const int total = GetSystemMetrics(SM_CMONITORS);
+    if (!list.overflowed && total <= kMaxMonitorCovers + 1) return true;
+    error = "there are " + std::to_string(total) + " monitors, and the screensaver can cover at most " +
+            std::to_string(kMaxMonitorCovers + 1);
+    return false;
 }
 
 bool SameMonitors(const MonitorList& a, const MonitorList& b) {
@@ -71,7 +81,7 @@ void Cover(const MonitorList& list) {
 
 }  // namespace
 
-void CoverOtherMonitors(HINSTANCE instance, HBRUSH background, HCURSOR cursor) {
+bool CoverOtherMonitors(HINSTANCE instance, HBRUSH background, HCURSOR cursor, std::string& error) {
     covers.instance = instance;
     if (!covers.classRegistered) {
         WNDCLASSA blankClass = {};
@@ -82,15 +92,20 @@ void CoverOtherMonitors(HINSTANCE instance, HBRUSH background, HCURSOR cursor) {
         blankClass.lpszClassName = kBlankClassName;
         covers.classRegistered = RegisterClassA(&blankClass) != 0;
     }
-    if (covers.classRegistered) Cover(OtherMonitors());
+    MonitorList list;
+    if (!ListOtherMonitors(list, error)) return false;
+    if (covers.classRegistered) Cover(list);
+    return true;
 }
 
-void FollowMonitorChanges() {
-    if (!covers.classRegistered) return;
-    const MonitorList now = OtherMonitors();
-    if (SameMonitors(now, covers.covered)) return;
+bool FollowMonitorChanges(std::string& error) {
+    if (!covers.classRegistered) return true;
+    MonitorList now;
+    if (!ListOtherMonitors(now, error)) return false;
+    if (SameMonitors(now, covers.covered)) return true;
     DestroyCovers();
     Cover(now);
+    return true;
 }
 
 bool MonitorCheckDue(DWORD nowMs) {

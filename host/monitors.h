@@ -4,14 +4,17 @@
 // gives.
 //
 // Up to kMaxMonitorCovers other monitors are covered, in the order EnumDisplayMonitors gives
-// them; one past that stays uncovered. When the monitors change while the primary keeps its
+// them. With more, the screensaver cannot hide the desktop and does not run: it says so. When the monitors change while the primary keeps its
 // size, the covers are made anew, so that an added or moved monitor is covered and a removed one
 // leaves no window behind. A change is looked for on WM_DISPLAYCHANGE and once a second besides:
 // Windows may send the message before its list of monitors has caught up, and Wine sends none
 // when the primary keeps its size.
 //
-// Error convention: a cover that cannot be made is left out; nothing here fails the run.
+// Error convention: a cover that cannot be made is left out. More monitors than can be covered
+// fail the run: the calls that find them return false with one line in `error`.
 #pragma once
+
+#include <string>
 
 #include "host/platform.h"
 
@@ -19,10 +22,10 @@ constexpr int kMaxMonitorCovers = 63;
 constexpr DWORD kMonitorCheckIntervalMs = 1000;
 
 // Registers the covers' class (once) and covers the other monitors as they are now.
-void CoverOtherMonitors(HINSTANCE instance, HBRUSH background, HCURSOR cursor);
+bool CoverOtherMonitors(HINSTANCE instance, HBRUSH background, HCURSOR cursor, std::string& error);
 
 // Makes the covers anew when the other monitors are not the ones covered.
-void FollowMonitorChanges();
+bool FollowMonitorChanges(std::string& error);
 
 // Whether it is time to look for changes, at most once every kMonitorCheckIntervalMs while
 // there are covers to keep: asked on each frame tick.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -707,5 +708,49 @@ TEST(PavoOnSeveralMonitors, TheSaverFollowsMonitorsAsTheyChange) {
     EXPECT_EQ(WaitForExit(program, 3s), 0) << ReadErrors(program);
     Stop(program);
     std::remove(program.errorsPath.c_str());
+    StopXServer(server);
+}
+
+// Monitors RandR holds without an output (xrandr --setmonitor), as a desktop may declare them:
+// one far off the screen and one of no size leave the saver running exact; more than it can
+// cover end it, and keep it from starting, with one line and status 1.
+TEST(PavoOnSeveralMonitors, TheSaverTakesOddMonitorsAndRefusesTooManyInOneLine) {
+    const std::vector<MonitorPlace> monitors = {{0, 0, 800, 600, true}, {800, 0, 640, 480, false}};
+    XServer server;
+    if (!StartDummyXServer(server, monitors)) {
+        StopXServer(server);
+        GTEST_SKIP() << "needs root and Xorg's dummy driver (xserver-xorg-video-dummy)";
+    }
+    const std::vector<std::string> xEnv = {"DISPLAY=" + server.display};
+    const auto declare = [&](const std::string& name, const std::string& geometry) {
+        return RunCommand({"xrandr", "--setmonitor", name, geometry, "none"}, xEnv) == 0;
+    };
+    ASSERT_TRUE(declare("far", "640/0x480/0+30000+30000"));
+    std::vector<std::string> env = kQuietSdl;
+    env.push_back("DISPLAY=" + server.display);
+    Child program = Spawn({PAVO_PATH, "--saver"}, env, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
+    ASSERT_NE(WaitForWindow(server, "PavoClass", 10s), 0u) << ReadErrors(program);
+    ExpectOnThePrimary(server, monitors, true);
+    declare("empty", "0/0x0/0+100+100");  // taken or refused by the server: either way no harm
+    ExpectOnThePrimary(server, monitors, true, 1500ms);
+    EXPECT_EQ(WaitForExit(program, 0ms), -1) << "pavo ended: " << ReadErrors(program);
+
+    for (int i = 0; i < 64; ++i)
+        ASSERT_TRUE(declare("many" + std::to_string(i), "10/0x10/0+" + std::to_string(10 * i) + "+700"));
+    const std::string listed = RunForOutput({"xrandr", "--listactivemonitors"}, xEnv);
+    const int total = std::atoi(listed.c_str() + listed.find(':') + 1);
+    ASSERT_GT(total, 64) << listed;
+    const std::string line =
+        "pavo: there are " + std::to_string(total) + " monitors, and the screensaver can cover at most 64\n";
+    EXPECT_EQ(WaitForExit(program, 3s), 1);
+    EXPECT_EQ(ReadErrors(program), line);
+    Stop(program);
+    std::remove(program.errorsPath.c_str());
+
+    Child again = Spawn({PAVO_PATH, "--saver"}, env, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(WaitForExit(again, 10s), 1);
+    EXPECT_EQ(ReadErrors(again), line);
+    Stop(again);
+    std::remove(again.errorsPath.c_str());
     StopXServer(server);
 }
