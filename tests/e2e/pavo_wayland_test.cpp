@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -319,9 +320,17 @@ int LitPixels(const std::vector<uint8_t>& shot, int width, int height, int x, in
     return lit;
 }
 
+// Whether output `name` (grim's) shows all black.
+bool OutputBlack(Compositor& compositor, const char* name) {
+    const std::string ppm = RunForOutput({"grim", "-o", name, "-t", "ppm", "-"}, CompositorEnv(compositor));
+    int width = 0, height = 0, header = 0;
+    if (std::sscanf(ppm.c_str(), "P6 %d %d 255%n", &width, &height, &header) != 2 || width <= 0) return false;
+    return ppm.find_first_not_of('\0', size_t(header) + 1) == std::string::npos;
+}
+
 // Two outputs, the first listed the primary: the saver draws exact frames there and covers the
-// other black, on the overlay layer over a desktop that is not black; an output added while it
-// runs is covered too, and Esc still ends it.
+// other black, on the overlay layer over a desktop that is not black; an output added, moved,
+// turned off and on again while it runs is followed, and Esc still ends it.
 TEST_F(PavoOnWayland, SaverDrawsOnThePrimaryOutputAndCoversTheOthers) {
     ASSERT_TRUE(StartCompositor(compositor, 1280, 720, 1, 2,
                                 "output HEADLESS-2 mode 800x600 position 1280 0\n"
@@ -343,17 +352,35 @@ TEST_F(PavoOnWayland, SaverDrawsOnThePrimaryOutputAndCoversTheOthers) {
     EXPECT_TRUE(exact) << "no exact frame on the primary output: " << ReadErrors(program);
     EXPECT_TRUE(black) << "the other output shows the desktop";
 
-    ASSERT_EQ(RunCommand({"swaymsg", "create_output"}, CompositorEnv(compositor)), 0);
-    bool added = false;
-    for (const auto deadline = Clock::now() + 3s; Clock::now() < deadline && !added;) {
-        std::this_thread::sleep_for(300ms);
-        const std::string ppm = RunForOutput({"grim", "-o", "HEADLESS-3", "-t", "ppm", "-"}, CompositorEnv(compositor));
-        int width = 0, height = 0, header = 0;
-        if (std::sscanf(ppm.c_str(), "P6 %d %d 255%n", &width, &height, &header) != 2 || width <= 0) continue;
-        added = ppm.find_first_not_of('\0', size_t(header) + 1) == std::string::npos;
+    const struct {
+        const char* name;
+        std::vector<std::string> command;
+        std::vector<const char*> black;  // the outputs that must then be black
+    } changes[] = {
+        {"an output added", {"create_output"}, {"HEADLESS-2", "HEADLESS-3"}},
+        {"the second moved below the primary",
+         {"output", "HEADLESS-2", "position", "0", "720"},
+         {"HEADLESS-2", "HEADLESS-3"}},
+        {"the third turned off", {"output", "HEADLESS-3", "disable"}, {"HEADLESS-2"}},
+        {"the third on again", {"output", "HEADLESS-3", "enable"}, {"HEADLESS-2", "HEADLESS-3"}},
+    };
+    FrameMatcher primary(1280, 720);
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        std::vector<std::string> argv = {"swaymsg"};
+        argv.insert(argv.end(), change.command.begin(), change.command.end());
+        ASSERT_EQ(RunCommand(argv, CompositorEnv(compositor)), 0);
+        bool othersBlack = false, primaryExact = false;
+        for (const auto deadline = Clock::now() + 3s; Clock::now() < deadline && !(othersBlack && primaryExact);) {
+            std::this_thread::sleep_for(300ms);
+            othersBlack = std::all_of(change.black.begin(), change.black.end(),
+                                      [&](const char* name) { return OutputBlack(compositor, name); });
+            primaryExact = primaryExact || primary.Find(Screenshot(compositor, "HEADLESS-1"), 2000) != 0;
+        }
+        EXPECT_TRUE(othersBlack) << "an output other than the primary is not black";
+        EXPECT_TRUE(primaryExact) << "no exact frame on the primary output";
+        EXPECT_EQ(WaitForExit(program, 0ms), -1) << "pavo ended: " << ReadErrors(program);
     }
-    EXPECT_TRUE(added) << "the output added while pavo runs is not black";
-    EXPECT_EQ(WaitForExit(program, 0ms), -1) << "pavo ended: " << ReadErrors(program);
     Keys({"Escape"});
     EXPECT_EQ(WaitForExit(program, 3s), 0);
     EXPECT_EQ(ReadErrors(program), "");

@@ -125,8 +125,10 @@ std::vector<std::string> CompositorEnv(const Compositor& compositor) {
             "SWAYSOCK=" + compositor.ipcSocket};
 }
 
-std::vector<uint8_t> Screenshot(Compositor& compositor) {
-    const std::string ppm = RunForOutput({"grim", "-t", "ppm", "-"}, CompositorEnv(compositor));
+std::vector<uint8_t> Screenshot(Compositor& compositor, const std::string& output) {
+    std::vector<std::string> argv = {"grim", "-t", "ppm", "-"};
+    if (!output.empty()) argv.insert(argv.begin() + 1, {"-o", output});
+    const std::string ppm = RunForOutput(argv, CompositorEnv(compositor));
     // P6, width, height, 255, then rows top-down of red-green-blue.
     int width = 0, height = 0, maximum = 0, headerLength = 0;
     if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &headerLength) != 3 || maximum != 255) {

@@ -35,8 +35,8 @@ void StopCompositor(Compositor& compositor);
 std::vector<std::string> CompositorEnv(const Compositor& compositor);
 
 // The whole output in the frame buffer's layout (24-bit blue-green-red, rows bottom-up, padded
-// to four bytes); empty when grim fails.
-std::vector<uint8_t> Screenshot(Compositor& compositor);
+// to four bytes), or only the output grim calls `output`; empty when grim fails.
+std::vector<uint8_t> Screenshot(Compositor& compositor, const std::string& output = "");
 
 // Presses and releases each key (xkb key names: "Pause", "Next", "Escape") on a new virtual
 // keyboard, after giving the focused window time to take the keyboard; false when wtype fails.
