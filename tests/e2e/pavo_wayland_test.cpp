@@ -309,17 +309,6 @@ TEST_F(PavoOnWayland, SaverCoversAnotherProgramsFullScreenWindow) {
     std::remove(other.errorsPath.c_str());
 }
 
-// Pixels of a part of a screenshot `width` wide and `height` high that are not black.
-int LitPixels(const std::vector<uint8_t>& shot, int width, int height, int x, int y, int partWidth, int partHeight) {
-    const size_t row = DibRowLength(width);
-    int lit = 0;
-    for (int r = y; r < y + partHeight && r < height; ++r) {
-        const uint8_t* p = shot.data() + size_t(height - 1 - r) * row + size_t(x) * 3;
-        for (int i = 0; i < partWidth * 3; i += 3) lit += (p[i] | p[i + 1] | p[i + 2]) != 0;
-    }
-    return lit;
-}
-
 // Whether output `name` (grim's) shows all black.
 bool OutputBlack(Compositor& compositor, const char* name) {
     const std::string ppm = RunForOutput({"grim", "-o", name, "-t", "ppm", "-"}, CompositorEnv(compositor));
@@ -329,57 +318,54 @@ bool OutputBlack(Compositor& compositor, const char* name) {
 }
 
 // Two outputs, the first listed the primary: the saver draws exact frames there and covers the
-// other black, on the overlay layer over a desktop that is not black; an output added, moved,
-// turned off and on again while it runs is followed, and Esc still ends it.
+// others black, on the overlay layer over a desktop that is not black, with an output that comes
+// as it starts; an output added, moved, turned off and on again while it runs is followed, and
+// Esc still ends it.
 TEST_F(PavoOnWayland, SaverDrawsOnThePrimaryOutputAndCoversTheOthers) {
     ASSERT_TRUE(StartCompositor(compositor, 1280, 720, 1, 2,
                                 "output HEADLESS-2 mode 800x600 position 1280 0\n"
                                 "output * bg #3366cc solid_color\n"))
         << ReadErrors(compositor.process);
-    compositor.width = 2080;  // the screenshots take in both outputs
     std::vector<std::string> env = CompositorEnv(compositor);
     env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
     for (const std::string& e : SanitizerEnv()) env.push_back(e);
     program = Spawn({PAVO_PATH, "--saver"}, env, {"SDL_VIDEODRIVER", "DISPLAY"});
-    bool exact = false, black = false;
-    for (const auto deadline = Clock::now() + 10s; Clock::now() < deadline && !(exact && black);) {
-        std::this_thread::sleep_for(300ms);
-        const std::vector<uint8_t> shot = Screenshot(compositor);
-        if (shot.size() != DibRowLength(2080) * 720) continue;
-        exact = FrameMatcher(1280, 720).FindPart(shot, 2080, 720, 0, 0, 1280, 720, 2000) != 0;
-        black = LitPixels(shot, 2080, 720, 1280, 0, 800, 600) == 0;
-    }
-    EXPECT_TRUE(exact) << "no exact frame on the primary output: " << ReadErrors(program);
-    EXPECT_TRUE(black) << "the other output shows the desktop";
+    // Every output but the primary black and the primary exact, within `timeout`.
+    FrameMatcher primary(1280, 720);
+    const auto expectCovered = [&](const std::vector<const char*>& others, std::chrono::seconds timeout) {
+        bool othersBlack = false, primaryExact = false;
+        for (const auto deadline = Clock::now() + timeout; Clock::now() < deadline && !(othersBlack && primaryExact);) {
+            std::this_thread::sleep_for(300ms);
+            othersBlack = std::all_of(others.begin(), others.end(),
+                                      [&](const char* name) { return OutputBlack(compositor, name); });
+            primaryExact = primaryExact || primary.Find(Screenshot(compositor, "HEADLESS-1"), 2000) != 0;
+        }
+        EXPECT_TRUE(othersBlack) << "an output other than the primary is not black";
+        EXPECT_TRUE(primaryExact) << "no exact frame on the primary output: " << ReadErrors(program);
+        EXPECT_EQ(WaitForExit(program, 0ms), -1) << "pavo ended: " << ReadErrors(program);
+    };
+    // An output comes while pavo starts up.
+    ASSERT_EQ(RunCommand({"swaymsg", "create_output"}, CompositorEnv(compositor)), 0);
+    expectCovered({"HEADLESS-2", "HEADLESS-3"}, 10s);
 
     const struct {
         const char* name;
         std::vector<std::string> command;
         std::vector<const char*> black;  // the outputs that must then be black
     } changes[] = {
-        {"an output added", {"create_output"}, {"HEADLESS-2", "HEADLESS-3"}},
+        {"an output added", {"create_output"}, {"HEADLESS-2", "HEADLESS-3", "HEADLESS-4"}},
         {"the second moved below the primary",
          {"output", "HEADLESS-2", "position", "0", "720"},
-         {"HEADLESS-2", "HEADLESS-3"}},
-        {"the third turned off", {"output", "HEADLESS-3", "disable"}, {"HEADLESS-2"}},
-        {"the third on again", {"output", "HEADLESS-3", "enable"}, {"HEADLESS-2", "HEADLESS-3"}},
+         {"HEADLESS-2", "HEADLESS-3", "HEADLESS-4"}},
+        {"the fourth turned off", {"output", "HEADLESS-4", "disable"}, {"HEADLESS-2", "HEADLESS-3"}},
+        {"the fourth on again", {"output", "HEADLESS-4", "enable"}, {"HEADLESS-2", "HEADLESS-3", "HEADLESS-4"}},
     };
-    FrameMatcher primary(1280, 720);
     for (const auto& change : changes) {
         SCOPED_TRACE(change.name);
         std::vector<std::string> argv = {"swaymsg"};
         argv.insert(argv.end(), change.command.begin(), change.command.end());
         ASSERT_EQ(RunCommand(argv, CompositorEnv(compositor)), 0);
-        bool othersBlack = false, primaryExact = false;
-        for (const auto deadline = Clock::now() + 3s; Clock::now() < deadline && !(othersBlack && primaryExact);) {
-            std::this_thread::sleep_for(300ms);
-            othersBlack = std::all_of(change.black.begin(), change.black.end(),
-                                      [&](const char* name) { return OutputBlack(compositor, name); });
-            primaryExact = primaryExact || primary.Find(Screenshot(compositor, "HEADLESS-1"), 2000) != 0;
-        }
-        EXPECT_TRUE(othersBlack) << "an output other than the primary is not black";
-        EXPECT_TRUE(primaryExact) << "no exact frame on the primary output";
-        EXPECT_EQ(WaitForExit(program, 0ms), -1) << "pavo ended: " << ReadErrors(program);
+        expectCovered(change.black, 3s);
     }
     Keys({"Escape"});
     EXPECT_EQ(WaitForExit(program, 3s), 0);
