@@ -34,6 +34,9 @@ struct HostState {
     // Whether pointerAtStart is known. Where the system cannot say at start (a Wayland window
     // learns of the pointer only when it enters), the first move's position stands for it.
     bool pointerKnown = false;
+    // The virtual screen's top-left when pointerAtStart was taken: coordinates count from the
+    // primary monitor, so a new primary moves the pointer's coordinates with no one touching it.
+    POINT screenOrigin = {0, 0};
     HWND mainWindow = nullptr;  // the window the animation runs in
     bool ending = false;        // the screensaver is closing its window
     // The preview's window changed size: the run ends and starts over at the new size.
@@ -49,6 +52,9 @@ extern HostState hostState;
 void FillBitmapHeader(BITMAPINFO& info, int32_t width, int32_t height);
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The screensaver's: takes where the pointer is now as where it started (pointerAtStart).
+void TakePointerAtStart();
 
 // The black windows that cover the screensaver's other monitors: input ends the screensaver.
 LRESULT CALLBACK BlankWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -259,7 +259,7 @@ int RunAnimation(const RunCommand& command) {
     }
     if (command.mode == RunMode::kScreensaver) {
         hostState.pointerAtStart = POINT{0, 0};
-        hostState.pointerKnown = GetCursorPos(&hostState.pointerAtStart) != FALSE;
+        TakePointerAtStart();
         if (!CoverOtherMonitors(resources.instance, resources.backgroundBrush, resources.blankCursor, error)) {
             DestroyWindow(hwnd);
             return Fail(resources, error);

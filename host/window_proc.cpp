@@ -45,6 +45,20 @@ void OnKey(HWND hwnd, WPARAM key) {
     }
 }
 
+// Whether the pointer moved more than a little from where it started. A move that comes with
+// a new origin of the monitors' coordinates (another primary) is the system's, not the user's:
+// where the pointer is then is taken as its start. Windows says so with WM_DISPLAYCHANGE, which
+// may come after the move; Wine does not say so at all.
+bool PointerMoved(const POINT& now) {
+    const LONG dx = now.x - hostState.pointerAtStart.x;
+    const LONG dy = now.y - hostState.pointerAtStart.y;
+    if (dx <= kPointerSlack && dx >= -kPointerSlack && dy <= kPointerSlack && dy >= -kPointerSlack) return false;
+    const POINT origin = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN)};
+    if (origin.x == hostState.screenOrigin.x && origin.y == hostState.screenOrigin.y) return true;
+    TakePointerAtStart();
+    return false;
+}
+
 // What ends the screensaver: any key or button, the pointer moved more than a few pixels (a
 // little jitter is not the user), or another program's window taking over. (Activation moving
 // between the screensaver's own windows, the animation and the black covers of other monitors,
@@ -61,13 +75,10 @@ bool EndsScreensaver(UINT message, WPARAM wParam) {
             POINT now = {0, 0};
             if (!GetCursorPos(&now)) return false;
             if (!hostState.pointerKnown) {
-                hostState.pointerAtStart = now;
-                hostState.pointerKnown = true;
+                TakePointerAtStart();
                 return false;
             }
-            const LONG dx = now.x - hostState.pointerAtStart.x;
-            const LONG dy = now.y - hostState.pointerAtStart.y;
-            return dx > kPointerSlack || dx < -kPointerSlack || dy > kPointerSlack || dy < -kPointerSlack;
+            return PointerMoved(now);
         }
         case WM_ACTIVATEAPP:
             return wParam == FALSE;
@@ -151,12 +162,18 @@ bool OnMonitorsChanged(HWND hwnd, int width, int height) {
         if (!hostState.failure.empty()) return true;
         // The pointer's coordinates count from the primary monitor, which may have moved under
         // it: its place is taken anew, or a still pointer would look moved.
-        hostState.pointerKnown = GetCursorPos(&hostState.pointerAtStart) != FALSE;
+        TakePointerAtStart();
     }
     return false;
 }
 
 }  // namespace
+
+// Takes where the pointer is now as where it started, and where the monitors' coordinates begin.
+void TakePointerAtStart() {
+    hostState.pointerKnown = GetCursorPos(&hostState.pointerAtStart) != FALSE;
+    hostState.screenOrigin = POINT{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN)};
+}
 
 void FillBitmapHeader(BITMAPINFO& info, int32_t width, int32_t height) {
     info = BITMAPINFO{};
