@@ -286,6 +286,9 @@ bool PlaceMonitors(XServer& server, const std::vector<MonitorPlace>& monitors) {
         height = std::max(height, m.y + m.height);
     }
     if (RunCommand(place, env) != 0) return false;
+    // A full query makes the server look at its outputs again: a client that asks only for the
+    // current state (Wine does) sees the new layout from then on, not the one before it.
+    if (RunCommand({"xrandr", "--query"}, env) != 0) return false;
     server.width = width;
     server.height = height;
     XSync(server.connection, False);
