@@ -1,12 +1,12 @@
 // system.cpp - system queries, the message box, and the layer's start, end and reset.
 //
-// Provides GetSystemMetrics (the primary's size, the virtual screen, SM_CMONITORS), GetModuleHandleA (null: the program),
-// GetModuleFileNameA, GetCursorPos, EnumDisplayMonitors, GetMonitorInfoA, MessageBoxA,
-// timeBeginPeriod and timeEndPeriod, and the layer's own WinapiShutdown, WinapiResetLayer and
-// WinapiSdlWindow. Differs from Win32: MessageBoxA prints instead of showing a box and returns
-// IDOK at once; the timer-period calls do nothing (timers here keep to the millisecond already);
-// a monitor's work area is all of it; the enumeration lists the first kMaxMonitors monitors,
-// while SM_CMONITORS counts every one.
+// Provides GetSystemMetrics (the primary's size, the virtual screen, SM_CMONITORS),
+// GetModuleHandleA (null: the program), GetModuleFileNameA, GetCursorPos, EnumDisplayMonitors,
+// GetMonitorInfoA, MessageBoxA, timeBeginPeriod and timeEndPeriod, and the layer's own
+// WinapiShutdown, WinapiResetLayer and WinapiSdlWindow. Differs from Win32: MessageBoxA prints
+// instead of showing a box and returns IDOK at once; the timer-period calls do nothing (timers here
+// keep to the millisecond already); a monitor's work area is all of it; the enumeration lists the
+// first kMaxMonitors monitors, while SM_CMONITORS counts every one.
 #include <unistd.h>
 
 #include <cstdio>

@@ -20,9 +20,10 @@
 //   errors     GetLastError, SetLastError, FormatMessageA (the system's words for the last
 //              error)                                                          errors.cpp
 //   system     GetSystemMetrics (the screen, the virtual screen, SM_CMONITORS), GetModuleHandleA,
-//              GetCursorPos, EnumDisplayMonitors and GetMonitorInfoA, MessageBoxA (information on stdout, the rest as
-//              "caption: text" on stderr), timeBeginPeriod and timeEndPeriod (nothing to do:
-//              timers here are exact), GetTickCount                           system.cpp
+//              GetCursorPos, EnumDisplayMonitors and GetMonitorInfoA, MessageBoxA
+//              (information on stdout, the rest as "caption: text" on stderr),
+//              timeBeginPeriod and timeEndPeriod (nothing to do: timers here are exact),
+//              GetTickCount                                                    system.cpp
 // These files are the Win32 surface; what they show goes through one display interface
 // (display/display.h) to the back ends under it. The surface's state is one record of small
 // records, `layer` (layer_state.h).

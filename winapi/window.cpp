@@ -3,14 +3,14 @@
 //
 // Differs from Win32: one window that paints at a time; further top-level popups made while it
 // lives are covers: shown in their class's brush colour over the rectangle asked for, never
-// painted, their pointer input sent to the window that paints (which is what the screensaver
-// does with either), their cursor hidden. At most four classes; of the styles only WS_POPUP (a borderless window; one that covers the screen is full
-// screen where windows cannot place themselves), WS_VISIBLE, and WS_CHILD of another program's X
-// window mean anything; extended styles are ignored. The window is created hidden, as Win32 does
-// without WS_VISIBLE, and ShowWindow invalidates it so that the first paint follows. The invalid
-// area is kept as one rectangle (its bounding box). A failed CreateWindowExA sets the last error,
-// with the display's reason in words (its format, no window image, no such window) for
-// FormatMessageA.
+// painted, their pointer input sent to the window that paints (which is what the screensaver does
+// with either), their cursor hidden. At most four classes; of the styles only WS_POPUP (a
+// borderless window; one that covers the screen is full screen where windows cannot place
+// themselves), WS_VISIBLE, and WS_CHILD of another program's X window mean anything; extended
+// styles are ignored. The window is created hidden, as Win32 does without WS_VISIBLE, and
+// ShowWindow invalidates it so that the first paint follows. The invalid area is kept as one
+// rectangle (its bounding box). A failed CreateWindowExA sets the last error, with the display's
+// reason in words (its format, no window image, no such window) for FormatMessageA.
 #include <cstdint>
 #include <cstring>
 
