@@ -3,12 +3,12 @@
 // monitors. The primary monitor is the main window's: at (0, 0), of the size GetSystemMetrics
 // gives.
 //
-// Up to kMaxMonitorCovers other monitors are covered, in the order EnumDisplayMonitors gives
-// them. With more, the screensaver cannot hide the desktop and does not run: it says so. When the monitors change while the primary keeps its
-// size, the covers are made anew, so that an added or moved monitor is covered and a removed one
-// leaves no window behind. A change is looked for on WM_DISPLAYCHANGE and once a second besides:
-// Windows may send the message before its list of monitors has caught up, and Wine sends none
-// when the primary keeps its size.
+// Up to kMaxMonitorCovers other monitors are covered, in the order EnumDisplayMonitors gives them.
+// With more, the screensaver cannot hide the desktop and does not run: it says so. When the
+// monitors change while the primary keeps its size, the covers are made anew, so that an added or
+// moved monitor is covered and a removed one leaves no window behind. A change is looked for on
+// WM_DISPLAYCHANGE and once a second besides: Windows may send the message before its list of
+// monitors has caught up, and Wine sends none when the primary keeps its size.
 //
 // Error convention: a cover that cannot be made is left out. More monitors than can be covered
 // fail the run: the calls that find them return false with one line in `error`.
