@@ -629,9 +629,8 @@ TEST(PavoOnSeveralMonitors, DrawsOnThePrimaryAndTheSaverBlacksOutTheOthers) {
 // While --saver runs: a monitor added, moved or removed, and the primary changed to another of
 // its size, are followed within a second, and pavo runs on.
 TEST(PavoOnSeveralMonitors, TheSaverFollowsMonitorsAsTheyChange) {
-    const std::vector<MonitorPlace> start = {{0, 0, 800, 600, false}, {800, 0, 800, 600, true}};
     XServer server;
-    if (!StartDummyXServer(server, start)) {
+    if (!StartDummyXServer(server, kBeforeChanges)) {
         StopXServer(server);
         GTEST_SKIP() << "needs root and Xorg's dummy driver (xserver-xorg-video-dummy)";
     }
@@ -639,15 +638,8 @@ TEST(PavoOnSeveralMonitors, TheSaverFollowsMonitorsAsTheyChange) {
     env.push_back("DISPLAY=" + server.display);
     Child program = Spawn({PAVO_PATH, "--saver"}, env, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
     ASSERT_NE(WaitForWindow(server, "PavoClass", 10s), 0u) << ReadErrors(program);
-    ExpectOnThePrimary(server, start, true);
-    const MonitorLayout changes[] = {
-        {"a third monitor added", {{0, 0, 800, 600, false}, {800, 0, 800, 600, true}, {1600, 0, 640, 480, false}}},
-        {"the third moved below", {{0, 0, 800, 600, false}, {800, 0, 800, 600, true}, {800, 600, 640, 480, false}}},
-        {"the primary now the left one",
-         {{0, 0, 800, 600, true}, {800, 0, 800, 600, false}, {800, 600, 640, 480, false}}},
-        {"the third removed", {{0, 0, 800, 600, true}, {800, 0, 800, 600, false}}},
-    };
-    for (const MonitorLayout& change : changes) {
+    ExpectOnThePrimary(server, kBeforeChanges, true);
+    for (const MonitorLayout& change : kChanges) {
         SCOPED_TRACE(change.name);
         ASSERT_TRUE(PlaceMonitors(server, change.monitors));
         ExpectOnThePrimary(server, change.monitors, true, 1500ms);

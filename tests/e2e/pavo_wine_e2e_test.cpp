@@ -144,9 +144,25 @@ TEST_F(PavoScreensaverUnderWine, CoversTheScreenWithExactFrames) {
     EXPECT_TRUE(PointerInvisible(server)) << "the pointer shows over the screensaver";
 }
 
+// pavo.scr /s on `server`, under a Wine server of its own: Wine takes the monitors as its server
+// starts.
+Child StartScreensaverOn(XServer& server) {
+    RunCommand({"wineserver", "-k"}, WineEnv());
+    std::vector<std::string> env = WineEnv();
+    env.push_back("DISPLAY=" + server.display);
+    return Spawn({PAVO_WINE, PAVO_SCR_PATH, "/s"}, env, {"WAYLAND_DISPLAY"});
+}
+
+void EndScreensaver(Child& program, XServer& server) {
+    RunCommand({"wineserver", "-k"}, WineEnv());
+    WaitForExit(program, 5s);
+    Stop(program);
+    std::remove(program.errorsPath.c_str());
+    StopXServer(server);
+}
+
 // /s on several monitors (Xorg's dummy driver, as root): for each layout the animation is exact
-// on the primary at its place and every other monitor is black. Wine takes the monitors as its
-// server starts, so each layout has a Wine server of its own.
+// on the primary at its place and every other monitor is black.
 TEST(PavoScreensaverUnderWineOnSeveralMonitors, DrawsOnThePrimaryAndBlacksOutTheOthers) {
     if (std::getenv("WINEPREFIX") == nullptr) GTEST_SKIP() << "no WINEPREFIX: run through scripts/test.sh";
     for (const MonitorLayout& layout : kLayouts) {
@@ -156,17 +172,10 @@ TEST(PavoScreensaverUnderWineOnSeveralMonitors, DrawsOnThePrimaryAndBlacksOutThe
             StopXServer(server);
             GTEST_SKIP() << "needs root and Xorg's dummy driver (xserver-xorg-video-dummy)";
         }
-        RunCommand({"wineserver", "-k"}, WineEnv());
-        std::vector<std::string> env = WineEnv();
-        env.push_back("DISPLAY=" + server.display);
-        Child program = Spawn({PAVO_WINE, PAVO_SCR_PATH, "/s"}, env, {"WAYLAND_DISPLAY"});
+        Child program = StartScreensaverOn(server);
         EXPECT_NE(WaitForWindow(server, "pavo.scr", 30s), 0u) << ReadErrors(program);
         ExpectOnThePrimary(server, layout.monitors, true, 10s);
-        RunCommand({"wineserver", "-k"}, WineEnv());
-        WaitForExit(program, 5s);
-        Stop(program);
-        std::remove(program.errorsPath.c_str());
-        StopXServer(server);
+        EndScreensaver(program, server);
     }
 }
 
@@ -174,36 +183,21 @@ TEST(PavoScreensaverUnderWineOnSeveralMonitors, DrawsOnThePrimaryAndBlacksOutThe
 // size, are followed, and pavo.scr runs on.
 TEST(PavoScreensaverUnderWineOnSeveralMonitors, FollowsMonitorsAsTheyChange) {
     if (std::getenv("WINEPREFIX") == nullptr) GTEST_SKIP() << "no WINEPREFIX: run through scripts/test.sh";
-    const std::vector<MonitorPlace> start = {{0, 0, 800, 600, false}, {800, 0, 800, 600, true}};
     XServer server;
-    if (!StartDummyXServer(server, start)) {
+    if (!StartDummyXServer(server, kBeforeChanges)) {
         StopXServer(server);
         GTEST_SKIP() << "needs root and Xorg's dummy driver (xserver-xorg-video-dummy)";
     }
-    RunCommand({"wineserver", "-k"}, WineEnv());
-    std::vector<std::string> env = WineEnv();
-    env.push_back("DISPLAY=" + server.display);
-    Child program = Spawn({PAVO_WINE, PAVO_SCR_PATH, "/s"}, env, {"WAYLAND_DISPLAY"});
+    Child program = StartScreensaverOn(server);
     ASSERT_NE(WaitForWindow(server, "pavo.scr", 30s), 0u) << ReadErrors(program);
-    ExpectOnThePrimary(server, start, true, 10s);
-    const MonitorLayout changes[] = {
-        {"a third monitor added", {{0, 0, 800, 600, false}, {800, 0, 800, 600, true}, {1600, 0, 640, 480, false}}},
-        {"the third moved below", {{0, 0, 800, 600, false}, {800, 0, 800, 600, true}, {800, 600, 640, 480, false}}},
-        {"the primary now the left one",
-         {{0, 0, 800, 600, true}, {800, 0, 800, 600, false}, {800, 600, 640, 480, false}}},
-        {"the third removed", {{0, 0, 800, 600, true}, {800, 0, 800, 600, false}}},
-    };
-    for (const MonitorLayout& change : changes) {
+    ExpectOnThePrimary(server, kBeforeChanges, true, 10s);
+    for (const MonitorLayout& change : kChanges) {
         SCOPED_TRACE(change.name);
         ASSERT_TRUE(PlaceMonitors(server, change.monitors));
         ExpectOnThePrimary(server, change.monitors, true, 5s);
         EXPECT_EQ(WaitForExit(program, 0ms), -1) << "pavo.scr ended: " << ReadErrors(program);
     }
-    RunCommand({"wineserver", "-k"}, WineEnv());
-    WaitForExit(program, 5s);
-    Stop(program);
-    std::remove(program.errorsPath.c_str());
-    StopXServer(server);
+    EndScreensaver(program, server);
 }
 
 // Any key, any button, or the pointer moved more than a little ends it with status 0; a jitter

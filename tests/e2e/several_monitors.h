@@ -61,3 +61,13 @@ inline void ExpectOnThePrimary(XServer& server, const std::vector<MonitorPlace>&
     EXPECT_TRUE(exact) << "no exact frame on the primary monitor at " << p.x << "," << p.y;
     EXPECT_TRUE(black) << "a monitor other than the primary shows the desktop";
 }
+
+// Two monitors of one size, the primary right, and what becomes of them while a saver runs: a
+// third added, then moved below, the primary changed to the left one, the third removed.
+inline const std::vector<MonitorPlace> kBeforeChanges = {{0, 0, 800, 600, false}, {800, 0, 800, 600, true}};
+inline const MonitorLayout kChanges[] = {
+    {"a third monitor added", {{0, 0, 800, 600, false}, {800, 0, 800, 600, true}, {1600, 0, 640, 480, false}}},
+    {"the third moved below", {{0, 0, 800, 600, false}, {800, 0, 800, 600, true}, {800, 600, 640, 480, false}}},
+    {"the primary now the left one", {{0, 0, 800, 600, true}, {800, 0, 800, 600, false}, {800, 600, 640, 480, false}}},
+    {"the third removed", {{0, 0, 800, 600, true}, {800, 0, 800, 600, false}}},
+};
