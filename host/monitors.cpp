@@ -9,7 +9,6 @@ namespace {
 struct MonitorList {
     RECT rects[kMaxMonitorCovers] = {};
     int count = 0;
-    bool overflowed = false;  // there were more
 };
 
 struct MonitorCovers {
@@ -30,10 +29,7 @@ BOOL CALLBACK ListMonitor(HMONITOR monitor, HDC, RECT*, LPARAM data) {
     if (!GetMonitorInfoA(monitor, &info) || (info.dwFlags & MONITORINFOF_PRIMARY) != 0) return TRUE;
     const RECT& r = info.rcMonitor;
     if (r.right <= r.left || r.bottom <= r.top) return TRUE;  // nothing to cover
-    if (list.count == kMaxMonitorCovers) {
-        list.overflowed = true;
-        return FALSE;
-    }
+    if (list.count == kMaxMonitorCovers) return FALSE;
     list.rects[list.count++] = r;
     return TRUE;
 }
@@ -42,9 +38,9 @@ BOOL CALLBACK ListMonitor(HMONITOR monitor, HDC, RECT*, LPARAM data) {
 bool ListOtherMonitors(MonitorList& list, std::string& error) {
     list = MonitorList{};
     EnumDisplayMonitors(nullptr, nullptr, ListMonitor, reinterpret_cast<LPARAM>(&list));
-    // The system may know of monitors past those it lists.
+    // The count is the system's, which may know of monitors past those it lists.
     const int total = GetSystemMetrics(SM_CMONITORS);
-    if (!list.overflowed && total <= kMaxMonitorCovers + 1) return true;
+    if (total <= kMaxMonitorCovers + 1) return true;
     error = "there are " + std::to_string(total) + " monitors, and the screensaver can cover at most " +
             std::to_string(kMaxMonitorCovers + 1);
     return false;
