@@ -45,6 +45,9 @@ void OnKey(HWND hwnd, WPARAM key) {
     }
 }
 
+// Where the monitors' coordinates begin: the virtual screen's top-left, from the primary's.
+POINT VirtualScreenOrigin() { return POINT{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN)}; }
+
 // Whether the pointer moved more than a little from where it started. A move that comes with
 // a new origin of the monitors' coordinates (another primary) is the system's, not the user's:
 // where the pointer is then is taken as its start. Windows says so with WM_DISPLAYCHANGE, which
@@ -53,7 +56,7 @@ bool PointerMoved(const POINT& now) {
     const LONG dx = now.x - hostState.pointerAtStart.x;
     const LONG dy = now.y - hostState.pointerAtStart.y;
     if (dx <= kPointerSlack && dx >= -kPointerSlack && dy <= kPointerSlack && dy >= -kPointerSlack) return false;
-    const POINT origin = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN)};
+    const POINT origin = VirtualScreenOrigin();
     if (origin.x == hostState.screenOrigin.x && origin.y == hostState.screenOrigin.y) return true;
     TakePointerAtStart();
     return false;
@@ -172,7 +175,7 @@ bool OnMonitorsChanged(HWND hwnd, int width, int height) {
 // Takes where the pointer is now as where it started, and where the monitors' coordinates begin.
 void TakePointerAtStart() {
     hostState.pointerKnown = GetCursorPos(&hostState.pointerAtStart) != FALSE;
-    hostState.screenOrigin = POINT{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN)};
+    hostState.screenOrigin = VirtualScreenOrigin();
 }
 
 void FillBitmapHeader(BITMAPINFO& info, int32_t width, int32_t height) {
