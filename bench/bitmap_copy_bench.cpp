@@ -23,7 +23,7 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr size_t kImageBytes = size_t(kWidth) * 4 * kHeight;
 
-using CopyFn = CopySpan (*)(uint32_t*, uint64_t*, uint64_t*, const uint8_t*, int, int, int, uint32_t, ptrdiff_t);
+using CopyFn = CopySpan (*)(uint32_t*, const CopyRowBits&, const uint8_t*, int, int, int, uint32_t, ptrdiff_t);
 
 struct AlignedFree {
     void operator()(void* p) const { std::free(p); }
@@ -52,8 +52,7 @@ void BenchCopyRows(benchmark::State& state, CopyFn copy) {
         for (int y = kHeight - a.top; y < kHeight - a.bottom; ++y) {
             const uint8_t* source = frameBuffer.pixels + (kHeight - 1 - y) * rowLength;
             uint32_t* row = reinterpret_cast<uint32_t*>(image.get() + size_t(y) * kWidth * 4);
-            copy(row, marks.data() + y * GroupMarkWords(kWidth), nullptr, source, kWidth, a.left, a.right, 0,
-                 -4 * rowLength);
+            copy(row, {marks.data() + y * GroupMarkWords(kWidth)}, source, kWidth, a.left, a.right, 0, -4 * rowLength);
         }
         FinishRowCopies();
         benchmark::ClobberMemory();

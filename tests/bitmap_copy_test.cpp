@@ -13,7 +13,7 @@
 
 namespace {
 
-using CopyFn = CopySpan (*)(uint32_t*, uint64_t*, uint64_t*, const uint8_t*, int, int, int, uint32_t, ptrdiff_t);
+using CopyFn = CopySpan (*)(uint32_t*, const CopyRowBits&, const uint8_t*, int, int, int, uint32_t, ptrdiff_t);
 
 struct Form {
     const char* name;
@@ -84,7 +84,7 @@ TEST(BitmapCopy, RepeatedCopiesStayExactInEveryFormAlignmentAndWidth) {
                     // Every other round without written bits, as on a display that needs none.
                     std::vector<uint64_t> written(size_t(WrittenWords(width)), 0);
                     const bool noting = round % 2 == 0;
-                    const CopySpan span = form.copy(row.image, row.marks.data(), noting ? written.data() : nullptr,
+                    const CopySpan span = form.copy(row.image, {row.marks.data(), noting ? written.data() : nullptr},
                                                     source.data(), width, left, right, 0, 0);
                     FinishRowCopies();
                     for (int x = left; x < right; ++x) expected[size_t(x)] = Xrgb(&source[size_t(3 * x)], 0);
@@ -129,7 +129,7 @@ TEST(BitmapCopy, EveryWrittenPixelCarriesTheAlphaBits) {
     for (const Form& form : kForms) {
         Row row(70, 3);
         std::vector<uint8_t> source(3 * 70, 0x40);
-        form.copy(row.image, row.marks.data(), nullptr, source.data(), 70, 0, 70, 0xFF000000u, 0);
+        form.copy(row.image, {row.marks.data()}, source.data(), 70, 0, 70, 0xFF000000u, 0);
         FinishRowCopies();
         for (int x = 0; x < 70; ++x) ASSERT_EQ(row.image[x], 0xFF404040u) << form.name << " " << x;
     }
@@ -141,10 +141,10 @@ TEST(BitmapCopy, BlackOverKnownBlackWritesNothing) {
     for (const Form& form : kForms) {
         Row row(256, 0);
         std::vector<uint8_t> black(3 * 256, 0);
-        form.copy(row.image, row.marks.data(), nullptr, black.data(), 256, 0, 256, 0, 0);  // learns it is black
-        for (int x = 0; x < 256; ++x) row.image[x] = 0x00C0FFEEu;  // what a second copy must not touch
+        form.copy(row.image, {row.marks.data()}, black.data(), 256, 0, 256, 0, 0);  // learns it is black
+        for (int x = 0; x < 256; ++x) row.image[x] = 0x00C0FFEEu;                   // what a second copy must not touch
         std::vector<uint64_t> written(size_t(WrittenWords(256)), 0);
-        const CopySpan span = form.copy(row.image, row.marks.data(), written.data(), black.data(), 256, 0, 256, 0, 0);
+        const CopySpan span = form.copy(row.image, {row.marks.data(), written.data()}, black.data(), 256, 0, 256, 0, 0);
         EXPECT_EQ(span.first, span.last) << form.name;
         EXPECT_EQ(written, std::vector<uint64_t>(written.size(), 0)) << form.name << " noted what it did not write";
         EXPECT_EQ(row.image[100], 0x00C0FFEEu) << form.name;

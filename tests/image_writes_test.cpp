@@ -79,21 +79,27 @@ TEST(BehindColumns, CatchingUpColumnsCopiesEveryGroupTheyTouchOnce) {
     EXPECT_EQ(b.bits[1], 0b111u) << "another row";
 }
 
-// A row copy writes only the groups it finds lit or marked and notes them: before it, groups in
-// part are brought up to date (all of them in a row off the cache lines) and whole ones behind are
-// marked; after it, the groups it noted are up to date and any it passed over stay behind.
-TEST(BehindColumns, ARowCopyIsReadiedByItsRowsAlignmentAndClearsWhatItNoted) {
+// Before a row copy: with the buffer's own marks, on a cache line, only the groups it covers in
+// part are brought up to date, and the whole ones are left for the copy to settle (the short last
+// one it writes column by column); otherwise every group it touches is brought up to date.
+TEST(BehindColumns, ARowCopyIsReadiedByItsMarksAndItsRowsAlignment) {
     struct alignas(64) Row {
         uint32_t pixels[48];
     };
     const struct {
-        int offset;         // pixels from a cache line's start
-        uint64_t caughtUp;  // groups copied before the copy
-        uint64_t marked;    // whole groups behind, for the copy to write
-        uint64_t behind;    // after the copy noted group 1
-    } cases[] = {{0, 0b001, 0b010, 0b100}, {1, 0b111, 0b000, 0b000}};
+        int offset;          // pixels from a cache line's start
+        bool ownMarks;       // the buffer's own marks
+        bool settledByCopy;  // the row's behind bits are handed to the copy
+        uint64_t caughtUp;   // groups copied before the copy
+        uint64_t behind;     // left for the copy
+        uint64_t marks;      // of the buffer afterwards
+    } cases[] = {
+        {0, true, true, 0b001, 0b010, 0b001},
+        {1, true, false, 0b111, 0b000, 0b111},
+        {0, false, false, 0b111, 0b000, 0b000},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "row at pixel " << c.offset << " of a cache line");
+        SCOPED_TRACE(testing::Message() << "row at pixel " << c.offset << " of a cache line, own marks " << c.ownMarks);
         Row row[2] = {};
         uint32_t* pixels = row[0].pixels + c.offset;
         std::vector<uint32_t> shown(40, kShown);
@@ -108,50 +114,62 @@ TEST(BehindColumns, ARowCopyIsReadiedByItsRowsAlignmentAndClearsWhatItNoted) {
         image.writtenWordsPerRow = 1;
         image.behind = &behind;
         image.behindSource = reinterpret_cast<const uint8_t*>(shown.data());
-        ReadyToCopyRow(image, 0, 5, 40, &marks);
-        EXPECT_EQ(marks, c.marked);
+        image.mayBeLit = c.ownMarks ? &marks : nullptr;
+        const uint64_t* settle = ReadyToCopyRow(image, 0, 5, 40);
+        EXPECT_EQ(settle, c.settledByCopy ? &behind : nullptr);
         uint64_t caughtUp = 0;
         for (int x = 0; x < 40; ++x) caughtUp |= pixels[x] == kShown ? uint64_t(1) << (x / 16) : 0;
         EXPECT_EQ(caughtUp, c.caughtUp);
-        written = 0b010;  // the copy wrote group 1 and passed over the short last one
-        RowCopied(image, 0);
         EXPECT_EQ(behind, c.behind);
+        EXPECT_EQ(written, 0u);
+        EXPECT_EQ(marks, c.marks);
     }
 }
 
-// A whole row copied over an image behind leaves it exactly the source's, every group of it,
-// black ones the image took for black included, without a pixel from the buffer shown.
+// A whole row copied over a buffer behind leaves it exactly the source's, every group of it,
+// those black in the buffer included, without a pixel from the buffer shown; what it passed over
+// is noted as changed all the same, and is in the span that reaches the screen, since the buffer
+// shown may hold something else there.
 TEST(BehindColumns, ARowCopiedWholeBringsEveryGroupUpToDateFromTheSource) {
     constexpr int kWidth = 72;  // four groups on cache lines and a short last one
-    struct alignas(64) Row {
-        uint32_t pixels[kWidth];
-    } row;
-    for (uint32_t& p : row.pixels) p = kStale;
-    std::vector<uint32_t> shown(kWidth, kShown);
-    std::vector<uint8_t> source(3 * kWidth, 0);
-    for (int x = 20; x < 24; ++x) source[size_t(3 * x)] = 0x40;  // lit in group 1 only
-    uint64_t behind = 0b11111, written = 0;
-    std::vector<uint64_t> marks(size_t(GroupMarkWords(kWidth)), 0);  // every group taken for black
-    DisplayImage image;
-    image.pixels = reinterpret_cast<uint8_t*>(row.pixels);
-    image.width = kWidth;
-    image.height = 1;
-    image.pitch = 4 * kWidth;
-    image.bytesPerPixel = 4;
-    image.written = &written;
-    image.writtenWordsPerRow = 1;
-    image.behind = &behind;
-    image.behindSource = reinterpret_cast<const uint8_t*>(shown.data());
+    using CopyFn = CopySpan (*)(uint32_t*, const CopyRowBits&, const uint8_t*, int, int, int, uint32_t, ptrdiff_t);
+    for (CopyFn copy : {CopyRow, CopyRowPortable}) {
+        struct alignas(64) Row {
+            uint32_t pixels[kWidth];
+        } row;
+        for (int x = 0; x < kWidth; ++x) row.pixels[x] = (x / 16) % 2 == 0 ? kStale : 0;  // groups 0, 2, 4 lit
+        uint64_t marks = 0b10101;
+        std::vector<uint32_t> shown(kWidth, kShown);
+        std::vector<uint8_t> source(3 * kWidth, 0);
+        for (int x = 20; x < 24; ++x) source[size_t(3 * x)] = 0x40;  // lit in group 1 only
+        uint64_t behind = 0b11111, written = 0;
+        DisplayImage image;
+        image.pixels = reinterpret_cast<uint8_t*>(row.pixels);
+        image.width = kWidth;
+        image.height = 1;
+        image.pitch = 4 * kWidth;
+        image.bytesPerPixel = 4;
+        image.written = &written;
+        image.writtenWordsPerRow = 1;
+        image.behind = &behind;
+        image.behindSource = reinterpret_cast<const uint8_t*>(shown.data());
+        image.mayBeLit = &marks;
 
-    ReadyToCopyRow(image, 0, 0, kWidth, marks.data());
-    CopyRow(row.pixels, marks.data(), &written, source.data(), kWidth, 0, kWidth, 0, 0);
-    FinishRowCopies();
-    RowCopied(image, 0);
-    EXPECT_EQ(behind, 0u);
-    for (int x = 0; x < kWidth; ++x) {
-        EXPECT_EQ(row.pixels[x], x >= 20 && x < 24 ? 0x40u : 0u) << "column " << x;
+        CopyRowBits bits;
+        bits.marks = &marks;
+        bits.written = &written;
+        bits.behind = ReadyToCopyRow(image, 0, 0, kWidth);
+        const CopySpan span = copy(row.pixels, bits, source.data(), kWidth, 0, kWidth, 0, 0);
+        FinishRowCopies();
+        EXPECT_EQ(behind, 0u);
+        EXPECT_EQ(written, 0b11111u);
+        EXPECT_EQ(span.first, 0);
+        EXPECT_EQ(span.last, kWidth);
+        for (int x = 0; x < kWidth; ++x) {
+            EXPECT_EQ(row.pixels[x], x >= 20 && x < 24 ? 0x40u : 0u) << "column " << x;
+        }
+        EXPECT_EQ(marks, 0b10010u) << "afterwards only the lit group and the short last one may be lit";
     }
-    EXPECT_EQ(marks[0], 0b0010u) << "afterwards only the lit group may be lit";
 }
 
 TEST(BehindColumns, AreasAndImagesNotBehind) {
@@ -167,17 +185,22 @@ TEST(BehindColumns, AreasAndImagesNotBehind) {
     ReadyAreaToWrite(none.image, DisplayRect{8, 0, 24, 2});
     CatchUpGroup(none.image, 0, 0);
     CatchUpColumns(none.image, 0, 0, 40);
-    uint64_t marks = 0;
-    ReadyToCopyRow(none.image, 0, 0, 40, &marks);
-    EXPECT_EQ(marks, 0u);
-    RowCopied(none.image, 0);
+    ReadyToCopyRow(none.image, 0, 0, 40);
     EXPECT_EQ(none.CaughtUp(), 0u);
 
-    uint64_t written[2] = {};
+    uint64_t written[2] = {}, marks[2] = {};
     b.image.written = written;
-    NoteAreaWritten(b.image, DisplayRect{8, 0, 40, 2});
-    EXPECT_EQ(written[0], 0b111u);
-    EXPECT_EQ(written[1], 0b111u);
+    b.image.mayBeLit = marks;
+    NoteAreaWritten(b.image, DisplayRect{20, 0, 40, 2});
+    for (int y = 0; y < 2; ++y) {
+        EXPECT_EQ(written[y], 0b110u) << "row " << y;
+        EXPECT_EQ(marks[y], 0b110u) << "what was written may be lit, row " << y;
+    }
+    marks[0] = 0;
+    CatchUpGroup(b.image, 0, 2);
+    EXPECT_EQ(marks[0], 0b100u) << "a group caught up holds what the buffer shown does";
+    CatchUpGroup(b.image, 0, 0);
+    EXPECT_EQ(marks[0], 0b100u) << "one not behind is left as it is";
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 // and the bytes a buffer is brought up to date with.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <vector>
 
+#include "winapi/bitmap_copy.h"
+#include "winapi/display/image_writes.h"
 #include "winapi/display/wayland/layout.h"
+#include "winapi/display/written_bits.h"
 
 namespace {
 
@@ -40,34 +45,218 @@ TEST(WaylandLayout, TheImageIsTheOutputsPixelsOneToOne) {
     }
 }
 
-TEST(WaylandLayout, CopyRunsFollowTheBitsAndStopAtTheImagesEdge) {
+TEST(WaylandLayout, CatchUpRunsFollowTheBitsAndStopAtTheImagesEdge) {
     // 1100 pixels: 69 groups of 16, in two words a row, the last group 12 pixels wide.
     constexpr int kWidth = 1100, kStride = 4416, kWords = 2;
-    std::vector<uint64_t> bits(3 * kWords, 0);
-    bits[0] = 0b1101;                      // row 0: groups 0, 2 and 3
-    bits[kWords + 0] = uint64_t(1) << 63;  // row 1: group 63 and, across the words,
-    bits[kWords + 1] = 0b11111;            // groups 64 to 68, the last one short
-    bits[2 * kWords + 0] = ~uint64_t(0);   // row 2 is left out: [0, 2) only
-    std::vector<CopyRun> runs;
-    ListCopyRuns(bits.data(), 0, 2, kWords, kWidth, kStride, runs);
+    std::vector<uint64_t> behind(3 * kWords, 0);
+    behind[0] = 0b1101;                      // row 0: groups 0, 2 and 3
+    behind[kWords + 0] = uint64_t(1) << 63;  // row 1: group 63 and, across the words,
+    behind[kWords + 1] = 0b11111;            // groups 64 to 68, the last one short
+    behind[2 * kWords + 0] = ~uint64_t(0);   // row 2 is left out: [0, 2) only
+    std::vector<uint64_t> sourceLit(3 * kWords, ~uint64_t(0)), targetLit(3 * kWords, 0);
+    CatchUpBits bits;
+    bits.behind = behind.data();
+    bits.sourceMayBeLit = sourceLit.data();
+    bits.targetMayBeLit = targetLit.data();
+    bits.wordsPerRow = kWords;
+    bits.width = kWidth;
+    bits.stride = kStride;
+    std::vector<CopyRun> copies, clears;
+    ListCatchUpRuns(bits, 0, 2, copies, clears);
     const std::vector<CopyRun> expected = {
         {0, 64},
         {2 * 64, 2 * 64},
         {kStride + 63 * 64, 64},
         {kStride + 64 * 64, 4 * 64 + 12 * 4},
     };
-    ASSERT_EQ(runs.size(), expected.size());
-    for (size_t i = 0; i < runs.size(); ++i) {
-        EXPECT_EQ(runs[i].offset, expected[i].offset) << "run " << i;
-        EXPECT_EQ(runs[i].bytes, expected[i].bytes) << "run " << i;
+    ASSERT_EQ(copies.size(), expected.size());
+    for (size_t i = 0; i < copies.size(); ++i) {
+        EXPECT_EQ(copies[i].offset, expected[i].offset) << "run " << i;
+        EXPECT_EQ(copies[i].bytes, expected[i].bytes) << "run " << i;
     }
-    EXPECT_EQ(bits[0] | bits[1] | bits[kWords] | bits[kWords + 1], 0u) << "the rows listed are cleared";
-    EXPECT_EQ(bits[2 * kWords], ~uint64_t(0)) << "a row outside [top, bottom)";
+    EXPECT_TRUE(clears.empty());
+    EXPECT_EQ(behind[0] | behind[1] | behind[kWords] | behind[kWords + 1], 0u) << "the rows listed are cleared";
+    EXPECT_EQ(behind[2 * kWords], ~uint64_t(0)) << "a row outside [top, bottom)";
+    EXPECT_EQ(targetLit[0], 0b1101u) << "the buffer's marks take the source's where it was behind";
+    EXPECT_EQ(targetLit[2 * kWords], 0u) << "a row outside [top, bottom)";
+}
 
-    bits.assign(kWords, ~uint64_t(0));  // a whole word: one run of 64 groups
-    ListCopyRuns(bits.data(), 0, 1, 1, kWidth, kStride, runs);
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].bytes, 64 * 64);
+// Each group behind is copied, cleared or passed over by what the two buffers' marks say.
+TEST(WaylandLayout, CatchUpRunsAreSortedByTheMarksOfBothBuffers) {
+    constexpr int kWidth = 128, kStride = 512;  // eight groups, one word a row
+    struct Case {
+        const char* name;
+        uint64_t behind, sourceLit, targetLit;
+        std::vector<CopyRun> copies, clears;
+        uint64_t targetAfter;
+    };
+    const Case cases[] = {
+        {"lit in the image: copied", 0b0110, 0b0110, 0b0000, {{64, 128}}, {}, 0b0110},
+        {"black in the image, lit here: cleared", 0b0110, 0b0000, 0b1111, {}, {{64, 128}}, 0b1001},
+        {"black in both: passed over", 0b0110, 0b1001, 0b1001, {}, {}, 0b1001},
+        {"all three side by side", 0b0111, 0b0001, 0b0010, {{0, 64}}, {{64, 64}}, 0b0001},
+        {"nothing behind", 0, ~uint64_t(0), 0b0100, {}, {}, 0b0100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64_t behind = c.behind, sourceLit = c.sourceLit, targetLit = c.targetLit;
+        CatchUpBits bits;
+        bits.behind = &behind;
+        bits.sourceMayBeLit = &sourceLit;
+        bits.targetMayBeLit = &targetLit;
+        bits.wordsPerRow = 1;
+        bits.width = kWidth;
+        bits.stride = kStride;
+        std::vector<CopyRun> copies, clears;
+        ListCatchUpRuns(bits, 0, 1, copies, clears);
+        const auto same = [](const std::vector<CopyRun>& got, const std::vector<CopyRun>& want) {
+            if (got.size() != want.size()) return false;
+            for (size_t i = 0; i < got.size(); ++i) {
+                if (got[i].offset != want[i].offset || got[i].bytes != want[i].bytes) return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(same(copies, c.copies));
+        EXPECT_TRUE(same(clears, c.clears));
+        EXPECT_EQ(targetLit, c.targetAfter);
+        EXPECT_EQ(behind, 0u);
+    }
+}
+
+// Two buffers taking turns as the image, each caught up from the other by its marks as it is
+// presented: frame after frame of copies and fills, the buffer presented is the one image drawn
+// so far, pixel for pixel, a clear mark is always a black group, and a screen that takes only
+// the areas the writes said they changed from each buffer presented shows that image too.
+TEST(WaylandLayout, BuffersCaughtUpByTheirMarksShowEveryFrameExactly) {
+    constexpr int kWidth = 200, kHeight = 8, kStridePixels = 208;  // 12 whole groups, a short 13th
+    constexpr int kWords = WrittenWords(kWidth);
+    struct Buffer {
+        std::vector<uint32_t> memory = std::vector<uint32_t>(size_t(kStridePixels * kHeight + 16), 0);
+        uint32_t* pixels = nullptr;
+        std::vector<uint64_t> behind = std::vector<uint64_t>(size_t(kWords * kHeight), 0);
+        std::vector<uint64_t> marks = std::vector<uint64_t>(size_t(kWords * kHeight), uint64_t(1) << 12);
+    } buffers[2];
+    for (Buffer& b : buffers) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(b.memory.data());
+        b.pixels = b.memory.data() + (64 - at % 64) % 64 / 4;  // rows on cache lines
+    }
+    std::vector<uint32_t> expected(size_t(kWidth * kHeight), 0), screen(expected);
+    std::vector<DisplayRect> changed;
+    std::vector<uint64_t> written(size_t(kWords * kHeight), 0);
+    std::vector<uint8_t> source(size_t(3 * kWidth * kHeight));
+    std::mt19937 random(7);
+    const auto below = [&](int n) { return static_cast<int>(random() % unsigned(n)); };
+    int current = 0, behindFrom = -1;
+
+    for (int frame = 0; frame < 300; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        Buffer& to = buffers[current];
+        DisplayImage image;
+        image.pixels = reinterpret_cast<uint8_t*>(to.pixels);
+        image.width = kWidth;
+        image.height = kHeight;
+        image.pitch = 4 * kStridePixels;
+        image.bytesPerPixel = 4;
+        image.written = written.data();
+        image.writtenWordsPerRow = kWords;
+        image.behind = behindFrom >= 0 ? to.behind.data() : nullptr;
+        image.behindSource = behindFrom >= 0 ? reinterpret_cast<uint8_t*>(buffers[behindFrom].pixels) : nullptr;
+        image.mayBeLit = to.marks.data();
+
+        // Mostly black, as a frame is: a group in ten lit here and there.
+        for (int i = 0; i < kWidth * kHeight; i += kCopyGroup) {
+            const bool lit = below(10) == 0;
+            for (int p = i; p < std::min(i + kCopyGroup, kWidth * kHeight); ++p) {
+                for (int c = 0; c < 3; ++c)
+                    source[size_t(3 * p + c)] = lit && below(3) == 0 ? uint8_t(1 + below(255)) : 0;
+            }
+        }
+        changed.clear();
+        for (int write = below(4); write >= 0; --write) {
+            // Small areas, as a frame's changed parts are, and now and then a large one.
+            const int most = below(8) == 0 ? kWidth : 40;
+            const int left = below(kWidth), right = left + 1 + below(std::min(most, kWidth - left));
+            const int top = below(kHeight), bottom = top + 1 + below(std::min(most / 16, kHeight - top));
+            if (below(5) == 0) {  // a fill, black or not
+                const uint32_t colour = below(2) == 0 ? 0 : 0x123456;
+                const DisplayRect r = {left, top, right, bottom};
+                ReadyAreaToWrite(image, r);
+                NoteAreaWritten(image, r);
+                changed.push_back(r);
+                for (int y = top; y < bottom; ++y) {
+                    for (int x = left; x < right; ++x) {
+                        to.pixels[y * kStridePixels + x] = expected[size_t(y * kWidth + x)] = colour;
+                    }
+                }
+                continue;
+            }
+            DisplayRect copied;
+            for (int y = top; y < bottom; ++y) {
+                const uint8_t* row = source.data() + 3 * y * kWidth;
+                CopyRowBits bits;
+                bits.marks = to.marks.data() + y * kWords;
+                bits.written = written.data() + y * kWords;
+                bits.behind = ReadyToCopyRow(image, y, left, right);
+                const CopySpan span = CopyRow(to.pixels + y * kStridePixels, bits, row, kWidth, left, right, 0, 0);
+                UniteRect(copied, DisplayRect{span.first, y, span.last, y + 1});
+                for (int x = left; x < right; ++x) {
+                    const uint8_t* p = row + 3 * x;
+                    expected[size_t(y * kWidth + x)] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+                }
+            }
+            changed.push_back(copied);
+        }
+        FinishRowCopies();
+
+        // The present: the rest caught up, then what was written puts the other buffer behind.
+        if (behindFrom >= 0) {
+            const Buffer& from = buffers[behindFrom];
+            CatchUpBits bits;
+            bits.behind = to.behind.data();
+            bits.sourceMayBeLit = from.marks.data();
+            bits.targetMayBeLit = to.marks.data();
+            bits.wordsPerRow = kWords;
+            bits.width = kWidth;
+            bits.stride = 4 * kStridePixels;
+            std::vector<CopyRun> copies, clears;
+            ListCatchUpRuns(bits, 0, kHeight, copies, clears);
+            uint8_t* out = reinterpret_cast<uint8_t*>(to.pixels);
+            const uint8_t* in = reinterpret_cast<const uint8_t*>(from.pixels);
+            for (const CopyRun& r : copies) std::memcpy(out + r.offset, in + r.offset, size_t(r.bytes));
+            for (const CopyRun& r : clears) std::memset(out + r.offset, 0, size_t(r.bytes));
+        }
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x)
+                wrong += to.pixels[y * kStridePixels + x] != expected[size_t(y * kWidth + x)];
+            for (int group = 0; group * kCopyGroup < kWidth; ++group) {
+                if ((to.marks[size_t(y * kWords + group / 64)] >> (group % 64) & 1) != 0) continue;
+                for (int x = group * kCopyGroup; x < std::min(kWidth, (group + 1) * kCopyGroup); ++x) {
+                    ASSERT_EQ(to.pixels[y * kStridePixels + x], 0u) << "marked black at row " << y << ", column " << x;
+                }
+            }
+        }
+        ASSERT_EQ(wrong, 0) << "pixels unlike the image";
+        for (const DisplayRect& r : changed) {
+            for (int y = r.top; y < r.bottom; ++y) {
+                for (int x = r.left; x < r.right; ++x)
+                    screen[size_t(y * kWidth + x)] = to.pixels[y * kStridePixels + x];
+            }
+        }
+        ASSERT_TRUE(screen == expected) << "the screen was not told of every change";
+        for (size_t i = 0; i < written.size(); ++i) {
+            buffers[1 - current].behind[i] |= written[i];
+            written[i] = 0;
+        }
+        // Mostly the compositor holds the buffer presented, and the next frame goes to the other;
+        // now and then it has let it go, and the next frame is drawn in it again.
+        if (below(4) != 0) {
+            behindFrom = current;
+            current = 1 - current;
+        } else {
+            behindFrom = -1;
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // portable version everywhere. Both are one template over how a group is tested and written.
 #include "winapi/bitmap_copy.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #if defined(__SSE2__)
@@ -106,10 +107,13 @@ uint64_t BitRange(int from, int to) {
 // then on. The tests for a run of 64 groups make a mask first and the groups to write are taken
 // from it bit by bit, so the branches follow the lit groups, not every group.
 template <class Groups>
-CopySpan CopyRowWith(uint32_t* image, uint64_t* marks, uint64_t* written, const uint8_t* source, int width, int left,
-                     int right, uint32_t alpha, ptrdiff_t ahead) {
+CopySpan CopyRowWith(uint32_t* image, const CopyRowBits& bits, const uint8_t* source, int width, int left, int right,
+                     uint32_t alpha, ptrdiff_t ahead) {
+    uint64_t* const marks = bits.marks;
+    uint64_t* const written = bits.written;
     const int phase = static_cast<int>((64 - reinterpret_cast<uintptr_t>(image) % 64) % 64 / 4);
     const int groups = width > phase ? (width - phase) / kCopyGroup : 0;
+    uint64_t* const behind = phase == 0 && written != nullptr ? bits.behind : nullptr;
     const auto start = [phase](int group) { return phase + group * kCopyGroup; };
     CopySpan span = {right, left};
     const auto writePart = [&](int from, int to) {
@@ -146,14 +150,26 @@ CopySpan CopyRowWith(uint32_t* image, uint64_t* marks, uint64_t* written, const 
         uint64_t toWrite = lit | (mark & range);
         mark = (mark & ~range) | lit;  // the image's groups now hold the source's
         // A row on a cache line has its groups where the written bits are: one word for 64.
-        if (written != nullptr && phase == 0) written[base / 64] |= toWrite;
+        if (written != nullptr && phase == 0) {
+            uint64_t changed = toWrite;
+            if (behind != nullptr) {
+                const uint64_t passed = behind[base / 64] & range & ~toWrite;
+                behind[base / 64] &= ~range;
+                if (passed != 0) {
+                    changed |= passed;
+                    span.first = std::min(span.first, start(base + __builtin_ctzll(passed)));
+                    span.last = std::max(span.last, start(base + 63 - __builtin_clzll(passed)) + kCopyGroup);
+                }
+            }
+            written[base / 64] |= changed;
+        }
         while (toWrite != 0) {
             const int x = start(base + __builtin_ctzll(toWrite));
             toWrite &= toWrite - 1;
             Groups::Write(image + x, source + 3 * x, alpha);
             if (written != nullptr && phase != 0) NoteWrittenColumns(written, x, x + kCopyGroup);
             if (x < span.first) span.first = x;
-            span.last = x + kCopyGroup;
+            if (x + kCopyGroup > span.last) span.last = x + kCopyGroup;
         }
     }
     writePart(start(endGroup), right);
@@ -168,24 +184,24 @@ CopySpan CopyRowWith(uint32_t* image, uint64_t* marks, uint64_t* written, const 
 #define PAVO_COPY_ENTRY __attribute__((aligned(64)))
 
 PAVO_COPY_ENTRY
-CopySpan CopyRowPortable(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow, int width,
-                         int left, int right, uint32_t alpha, ptrdiff_t ahead) {
-    return CopyRowWith<PortableGroups>(imageRow, marks, written, sourceRow, width, left, right, alpha, ahead);
+CopySpan CopyRowPortable(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sourceRow, int width, int left,
+                         int right, uint32_t alpha, ptrdiff_t ahead) {
+    return CopyRowWith<PortableGroups>(imageRow, bits, sourceRow, width, left, right, alpha, ahead);
 }
 
 #if defined(__SSE2__)
 PAVO_COPY_ENTRY
-CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow, int width, int left,
-                 int right, uint32_t alpha, ptrdiff_t ahead) {
-    return CopyRowWith<Sse2Groups>(imageRow, marks, written, sourceRow, width, left, right, alpha, ahead);
+CopySpan CopyRow(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sourceRow, int width, int left, int right,
+                 uint32_t alpha, ptrdiff_t ahead) {
+    return CopyRowWith<Sse2Groups>(imageRow, bits, sourceRow, width, left, right, alpha, ahead);
 }
 
 void FinishRowCopies() { _mm_sfence(); }
 #else
 PAVO_COPY_ENTRY
-CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow, int width, int left,
-                 int right, uint32_t alpha, ptrdiff_t ahead) {
-    return CopyRowPortable(imageRow, marks, written, sourceRow, width, left, right, alpha, ahead);
+CopySpan CopyRow(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sourceRow, int width, int left, int right,
+                 uint32_t alpha, ptrdiff_t ahead) {
+    return CopyRowPortable(imageRow, bits, sourceRow, width, left, right, alpha, ahead);
 }
 
 void FinishRowCopies() {}

@@ -16,8 +16,8 @@
 // run on x86-64 too. CopyRow is whichever of the two this machine takes.
 //
 // Error convention: none. The caller passes rows that hold the columns it names; marks must
-// start all set (nothing known to be black) for a new image, and must be set again by the
-// caller where anything else writes the image.
+// start all set (nothing known to be black) for a new image of unknown pixels, and must be set
+// again by the caller where anything else writes the image.
 #pragma once
 
 #include <cstddef>
@@ -33,24 +33,37 @@ int64_t GroupMarkWords(int width);
 // One row of `count` 24-bit blue-green-red pixels to 32-bit words 0x00RRGGBB | alpha.
 void ConvertRowToXrgb(uint32_t* out, const uint8_t* in, int count, uint32_t alpha);
 
-// Columns a copy wrote: [first, last), empty when first == last.
+// Columns a copy changed: [first, last), empty when first == last.
 struct CopySpan {
     int first = 0;
     int last = 0;
 };
 
+// The bits that go with the image row copied into, each the row's words:
+//   marks    the row's marks;
+//   written  null, or the row's written bits (written_bits.h): the copy sets the columns it
+//            changes;
+//   behind   null, or for a row on a cache line of an image behind the one shown, whose marks
+//            are its buffer's own (DisplayImage::behind): every whole group the copy covers
+//            holds the source after it, those it passes over as black included, so their bits
+//            are cleared, and each that was set counts as changed.
+struct CopyRowBits {
+    uint64_t* marks = nullptr;
+    uint64_t* written = nullptr;
+    uint64_t* behind = nullptr;
+};
+
 // Copies columns [left, right) of one row into the window image: `imageRow` is the image's row
-// from column 0 (4-byte aligned), `marks` that row's marks, `written` null or the row's written
-// bits (written_bits.h), in which the copy sets the columns it writes. `sourceRow` is the source row
+// from column 0 (4-byte aligned), `bits` its marks and the rest. `sourceRow` is the source row
 // from column 0, `width` the image's width in pixels, `alpha` the bits every image pixel carries
 // besides the colour. `ahead` is how far in bytes the source row copied a few rows later lies
 // from this one (negative for a bottom-up source): it is fetched while this one is read.
-CopySpan CopyRow(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow, int width, int left,
-                 int right, uint32_t alpha, ptrdiff_t ahead);
+CopySpan CopyRow(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sourceRow, int width, int left, int right,
+                 uint32_t alpha, ptrdiff_t ahead);
 
 // The same copy without SSE2, as machines without it take it.
-CopySpan CopyRowPortable(uint32_t* imageRow, uint64_t* marks, uint64_t* written, const uint8_t* sourceRow, int width,
-                         int left, int right, uint32_t alpha, ptrdiff_t ahead);
+CopySpan CopyRowPortable(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sourceRow, int width, int left,
+                         int right, uint32_t alpha, ptrdiff_t ahead);
 
 // After the rows of one copy and before the image is handed to the display: makes the writes
 // that went around the cache visible.

@@ -212,7 +212,9 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     const bool xrgb = image.bytesPerPixel == 4 && image.redMask == 0xFF0000u && image.greenMask == 0xFF00u &&
                       image.blueMask == 0xFFu && image.width == window.width && image.height == window.height &&
                       reinterpret_cast<uintptr_t>(image.pixels) % 4 == 0 && image.pitch % 4 == 0;
-    if (xrgb) ReadyGroupMarks(image);
+    // The marks are the buffer's own where the display keeps them, the window's otherwise.
+    const bool ownMarks = image.mayBeLit != nullptr;
+    if (xrgb && !ownMarks) ReadyGroupMarks(image);
     const uint8_t* source = static_cast<const uint8_t*>(bits);
     DisplayRect changedHere;  // what this call changed: one of the DC's changed areas
     for (int y = target.top; y < target.bottom; ++y) {
@@ -236,14 +238,15 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
             continue;
         }
         uint32_t* imageRow = reinterpret_cast<uint32_t*>(image.pixels + int64_t(y) * image.pitch);
-        uint64_t* marks = window.groupMayBeLit.data() + int64_t(y) * GroupMarkWords(window.width);
-        uint64_t* written = image.written != nullptr ? image.written + int64_t(y) * image.writtenWordsPerRow : nullptr;
-        ReadyToCopyRow(image, y, left, left + pixels, marks);
+        CopyRowBits rowBits;
+        rowBits.marks = ownMarks ? image.mayBeLit + int64_t(y) * image.writtenWordsPerRow
+                                 : window.groupMayBeLit.data() + int64_t(y) * GroupMarkWords(window.width);
+        if (image.written != nullptr) rowBits.written = image.written + int64_t(y) * image.writtenWordsPerRow;
+        rowBits.behind = ReadyToCopyRow(image, y, left, left + pixels);
         // Window rows go down while a bottom-up source's go up.
         constexpr int64_t kRowsAhead = 4;
-        const CopySpan changed = CopyRow(imageRow, marks, written, in - int64_t(left) * 3, window.width, left,
-                                         left + pixels, image.alphaMask, -kRowsAhead * rowLength);
-        RowCopied(image, y);
+        const CopySpan changed = CopyRow(imageRow, rowBits, in - int64_t(left) * 3, window.width, left, left + pixels,
+                                         image.alphaMask, -kRowsAhead * rowLength);
         UniteRect(changedHere, DisplayRect{changed.first, y, changed.last, y + 1});
     }
     if (xrgb) dc.copiesToFinish = true;

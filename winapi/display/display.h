@@ -45,7 +45,7 @@ struct DisplayImage {
     // serial: a new image, black or unknown.
     uint64_t serial = 0;
     // Null, or `writtenWordsPerRow` words a row, a bit per 16 columns: whatever writes into the
-    // image sets the bits of the columns it writes (written_bits.h), for a back end that copies
+    // image sets the bits of the columns it changes (written_bits.h), for a back end that copies
     // only those from one buffer to the next.
     uint64_t* written = nullptr;
     int writtenWordsPerRow = 0;
@@ -55,6 +55,11 @@ struct DisplayImage {
     // back end copies the rest as the image is presented.
     uint64_t* behind = nullptr;
     const uint8_t* behindSource = nullptr;
+    // Null, or (rows on 64-byte lines) the buffer's own group marks, laid out as `written`: a
+    // clear bit promises that the buffer's 16 pixels there are black (bitmap_copy.h). Whatever
+    // writes keeps them so; a back end of several buffers keeps them for each, so that a write
+    // or a catch-up can pass over what is black in both buffers alike.
+    uint64_t* mayBeLit = nullptr;
 };
 
 // What the surface asks for when it opens the display window.

@@ -41,6 +41,8 @@ void CatchUpGroup(const DisplayImage& image, int y, int group) {
     const uint64_t bit = GroupBit(group);
     if ((word & bit) == 0) return;
     word &= ~bit;
+    // What the group now holds is the shown buffer's, lit or not.
+    if (image.mayBeLit != nullptr) image.mayBeLit[int64_t(y) * image.writtenWordsPerRow + group / 64] |= bit;
     const int left = group * kWrittenColumns;
     const int right = std::min(image.width, left + kWrittenColumns);
     const int64_t at = int64_t(y) * image.pitch + int64_t(left) * image.bytesPerPixel;
@@ -71,32 +73,25 @@ void ReadyAreaToWrite(const DisplayImage& image, const DisplayRect& r) {
 }
 
 void NoteAreaWritten(const DisplayImage& image, const DisplayRect& r) {
-    if (image.written == nullptr) return;
     for (int y = r.top; y < r.bottom; ++y) {
-        NoteWrittenColumns(image.written + int64_t(y) * image.writtenWordsPerRow, r.left, r.right);
+        const int64_t row = int64_t(y) * image.writtenWordsPerRow;
+        if (image.written != nullptr) NoteWrittenColumns(image.written + row, r.left, r.right);
+        if (image.mayBeLit != nullptr) NoteWrittenColumns(image.mayBeLit + row, r.left, r.right);
     }
 }
 
-void ReadyToCopyRow(const DisplayImage& image, int y, int from, int to, uint64_t* marks) {
-    if (image.behind == nullptr) return;
+uint64_t* ReadyToCopyRow(const DisplayImage& image, int y, int from, int to) {
+    if (image.behind == nullptr || from >= to) return nullptr;
     const uintptr_t row = reinterpret_cast<uintptr_t>(image.pixels + int64_t(y) * image.pitch);
-    if (image.written == nullptr || row % 64 != 0) {
+    if (image.written == nullptr || image.mayBeLit == nullptr || row % 64 != 0) {
         CatchUpColumns(image, y, from, to);
-        return;
+        return nullptr;
     }
     ReadyToWrite(image, y, from, to, false);
-    if (marks == nullptr || from >= to) return;
-    // A whole group still behind may hold anything, so it is marked as such: the copy then writes
-    // it from the source, lit or black, which costs less than copying it from the buffer shown.
-    const uint64_t* behind = image.behind + int64_t(y) * image.writtenWordsPerRow;
-    const int first = (from + kWrittenColumns - 1) / kWrittenColumns;
-    const int end = std::min(to, image.width - image.width % kWrittenColumns) / kWrittenColumns;
-    ForGroups(first, end, [&](int word, uint64_t mask) { marks[word] |= behind[word] & mask; });
-}
-
-void RowCopied(const DisplayImage& image, int y) {
-    if (image.behind == nullptr || image.written == nullptr) return;
-    uint64_t* behind = image.behind + int64_t(y) * image.writtenWordsPerRow;
-    const uint64_t* written = image.written + int64_t(y) * image.writtenWordsPerRow;
-    for (int word = 0; word < image.writtenWordsPerRow; ++word) behind[word] &= ~written[word];
+    // A short last group the copy covers is not one of its groups: it writes every column of it.
+    const int shortGroup = image.width / kWrittenColumns;
+    if (image.width % kWrittenColumns != 0 && CoversWhole(image, shortGroup, from, to)) {
+        BehindWord(image, y, shortGroup) &= ~GroupBit(shortGroup);
+    }
+    return image.behind + int64_t(y) * image.writtenWordsPerRow;
 }

@@ -10,7 +10,7 @@
 constexpr int kWrittenColumns = 16;
 
 // Words of written bits one row of a `width`-pixel image needs.
-inline int WrittenWords(int width) { return ((width + kWrittenColumns - 1) / kWrittenColumns + 63) / 64; }
+constexpr int WrittenWords(int width) { return ((width + kWrittenColumns - 1) / kWrittenColumns + 63) / 64; }
 
 // Sets the bits of columns [from, to) of one row.
 inline void NoteWrittenColumns(uint64_t* row, int from, int to) {

@@ -7,7 +7,10 @@
 // draws into one it does not hold: each buffer remembers which columns were written since it was
 // last the image (the written bits the surface sets, a bit per 16 columns of a row), and is
 // brought up to date from the newest one, those columns only, as it is presented: the paint
-// writes most of them anyway, and clears their bits as it does (DisplayImage::behind).
+// writes most of them anyway, and clears their bits as it does (DisplayImage::behind). Each
+// buffer keeps its own group marks (DisplayImage::mayBeLit), so that neither the paint nor the
+// catch-up writes a group black in both buffers, and a group the image holds black is cleared
+// rather than copied.
 // With two buffers that is what the last paint wrote; a third is taken only while the compositor
 // holds both. To the caller it is one image (one serial), whose memory moves.
 //
@@ -25,6 +28,9 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "winapi/display/display_errors.h"
 #include "winapi/display/driver.h"
@@ -55,6 +61,7 @@ struct ShmBuffer {
     bool held = false;     // given to the compositor and not yet released
     uint64_t drawnAt = 0;  // the paint it was last the image for; 0: never
     Behind behind;
+    std::vector<uint64_t> mayBeLit;  // its group marks (DisplayImage::mayBeLit)
 };
 
 }  // namespace
@@ -80,8 +87,9 @@ struct WaylandBuffers {
     uint64_t paints = 0;
     std::vector<uint64_t> written;  // the image's written bits (DisplayImage::written)
     int wordsPerRow = 0;
-    std::vector<CopyRun> runs;  // the catch-up's, kept for their memory
-    AreaList unshown;           // drawn while the window could not be shown yet: its damage
+    std::vector<CopyRun> copies;  // the catch-up's, kept for their memory
+    std::vector<CopyRun> clears;
+    AreaList unshown;  // drawn while the window could not be shown yet: its damage
 };
 
 namespace {
@@ -115,16 +123,47 @@ void Release(WaylandBuffers* image) {
     delete image;
 }
 
-// Brings a buffer up to date from the image's: the runs of columns written since. The runs are
-// short (a stroke crosses a row in a few groups) and lie in memory untouched since the last
-// frame, so they are listed first and each is asked for a few runs before it is copied: copied
-// as found, every run would wait on memory twice.
+// Zeroes `bytes` from `out`, which starts a 64-byte line: whole lines go around the cache, since
+// the compositor reads them next and nothing here does.
+void ClearRun(uint8_t* out, int bytes) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; bytes >= 64; bytes -= 64, out += 64) {
+        __m128i* line = reinterpret_cast<__m128i*>(out);
+        _mm_stream_si128(line, zero);
+        _mm_stream_si128(line + 1, zero);
+        _mm_stream_si128(line + 2, zero);
+        _mm_stream_si128(line + 3, zero);
+    }
+#endif
+    std::memset(out, 0, static_cast<size_t>(bytes));
+}
+
+// Makes the writes that went around the cache visible, before the compositor may read them.
+void FinishClears() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+// Brings a buffer up to date from the image's: the runs of columns written since. Most of what
+// a frame leaves behind is black in the image, and black already in the buffer too, so the marks
+// sort it first: a run black in both is passed over, one black in the image cleared. The runs to
+// copy are short (a stroke crosses a row in a few groups) and lie in memory untouched since the
+// last frame, so each is asked for a few runs before it is copied: copied as found, every run
+// would wait on memory twice.
 void CatchUp(WaylandBuffers& image, const ShmBuffer& from, ShmBuffer& to) {
     Behind& behind = to.behind;
-    std::vector<CopyRun>& runs = image.runs;
-    ListCopyRuns(behind.bits.data(), behind.top, behind.bottom, image.wordsPerRow, image.layout.width, image.stride,
-                 runs);
+    CatchUpBits bits;
+    bits.behind = behind.bits.data();
+    bits.sourceMayBeLit = from.mayBeLit.data();
+    bits.targetMayBeLit = to.mayBeLit.data();
+    bits.wordsPerRow = image.wordsPerRow;
+    bits.width = image.layout.width;
+    bits.stride = image.stride;
+    ListCatchUpRuns(bits, behind.top, behind.bottom, image.copies, image.clears);
     behind.top = behind.bottom = 0;
+    const std::vector<CopyRun>& runs = image.copies;
     constexpr size_t kRunsAhead = 8;
     for (size_t i = 0; i < runs.size(); ++i) {
         if (i + kRunsAhead < runs.size()) {
@@ -139,6 +178,8 @@ void CatchUp(WaylandBuffers& image, const ShmBuffer& from, ShmBuffer& to) {
         for (; bytes >= 64; bytes -= 64, out += 64, in += 64) std::memcpy(out, in, 64);
         if (bytes > 0) std::memcpy(out, in, static_cast<size_t>(bytes));
     }
+    for (const CopyRun& run : image.clears) ClearRun(to.pixels + run.offset, run.bytes);
+    if (!image.clears.empty()) FinishClears();
 }
 
 // Brings the image up to date with the buffer it was handed out behind, where the paint did not.
@@ -292,8 +333,22 @@ WaylandBuffers* CreateBuffers(wl_display* display, wl_surface* surface, wl_shm* 
     image->wordsPerRow = WrittenWords(layout.width);
     const size_t words = static_cast<size_t>(image->wordsPerRow) * static_cast<size_t>(layout.height);
     image->written.assign(words, 0);
-    for (ShmBuffer& b : image->buffers) b.behind.bits.assign(words, 0);
-    image->runs.reserve(static_cast<size_t>(layout.height) * 8);  // a frame's runs: none made while animating
+    // New memory is black: only a short last group of each row, which the bitmap copy does not
+    // mark, is taken as maybe lit from the start, and stays so.
+    std::vector<uint64_t> marks(words, 0);
+    if (layout.width % kWrittenColumns != 0) {
+        const int last = layout.width / kWrittenColumns;
+        for (int y = 0; y < layout.height; ++y) {
+            marks[size_t(y) * size_t(image->wordsPerRow) + size_t(last / 64)] |= uint64_t(1) << (last % 64);
+        }
+    }
+    for (ShmBuffer& b : image->buffers) {
+        b.behind.bits.assign(words, 0);
+        b.mayBeLit = marks;
+    }
+    // A frame's runs: none made while animating.
+    image->copies.reserve(static_cast<size_t>(layout.height) * 8);
+    image->clears.reserve(static_cast<size_t>(layout.height) * 8);
     image->serial = NextImageSerial();
     return image;
 }
@@ -344,6 +399,7 @@ void BuffersImage(WaylandBuffers* image, DisplayImage& out) {
     out.writtenWordsPerRow = image->wordsPerRow;
     out.behind = behind ? image->buffers[image->current].behind.bits.data() : nullptr;
     out.behindSource = behind ? image->buffers[image->behindFrom].pixels : nullptr;
+    out.mayBeLit = image->buffers[image->current].mayBeLit.data();
 }
 
 void PresentBuffers(WaylandBuffers* image, const DisplayRect* changed, int count, bool showable) {

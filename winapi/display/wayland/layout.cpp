@@ -42,23 +42,38 @@ BufferLayout LayoutForWindow(int width, int height, bool fullscreen, const Outpu
     return layout;
 }
 
-void ListCopyRuns(uint64_t* bits, int top, int bottom, int wordsPerRow, int width, int stride,
-                  std::vector<CopyRun>& runs) {
-    runs.clear();
+namespace {
+
+// Appends the runs of set bits of word `word` of row y, as bytes of the image.
+void AppendRuns(uint64_t run, int y, int word, int width, int stride, std::vector<CopyRun>& runs) {
+    while (run != 0) {
+        const int first = __builtin_ctzll(run);
+        const uint64_t rest = ~(run >> first);
+        const int length = rest == 0 ? 64 - first : __builtin_ctzll(rest);  // the set bits from `first` on
+        run = length + first == 64 ? 0 : run & ~(((uint64_t(1) << length) - 1) << first);
+        const int left = (word * 64 + first) * kWrittenColumns;
+        const int right = std::min(width, left + length * kWrittenColumns);
+        runs.push_back(CopyRun{int64_t(y) * stride + int64_t(left) * 4, (right - left) * 4});
+    }
+}
+
+}  // namespace
+
+void ListCatchUpRuns(const CatchUpBits& bits, int top, int bottom, std::vector<CopyRun>& copies,
+                     std::vector<CopyRun>& clears) {
+    copies.clear();
+    clears.clear();
     for (int y = top; y < bottom; ++y) {
-        uint64_t* row = bits + int64_t(y) * wordsPerRow;
-        for (int word = 0; word < wordsPerRow; ++word) {
-            uint64_t run = row[word];
-            row[word] = 0;
-            while (run != 0) {
-                const int first = __builtin_ctzll(run);
-                const uint64_t rest = ~(run >> first);
-                const int length = rest == 0 ? 64 - first : __builtin_ctzll(rest);  // the set bits from `first` on
-                run = length + first == 64 ? 0 : run & ~(((uint64_t(1) << length) - 1) << first);
-                const int left = (word * 64 + first) * kWrittenColumns;
-                const int right = std::min(width, left + length * kWrittenColumns);
-                runs.push_back(CopyRun{int64_t(y) * stride + int64_t(left) * 4, (right - left) * 4});
-            }
+        const int64_t row = int64_t(y) * bits.wordsPerRow;
+        for (int word = 0; word < bits.wordsPerRow; ++word) {
+            const uint64_t behind = bits.behind[row + word];
+            if (behind == 0) continue;
+            bits.behind[row + word] = 0;
+            const uint64_t sourceLit = bits.sourceMayBeLit[row + word];
+            uint64_t& targetLit = bits.targetMayBeLit[row + word];
+            AppendRuns(behind & sourceLit, y, word, bits.width, bits.stride, copies);
+            AppendRuns(behind & ~sourceLit & targetLit, y, word, bits.width, bits.stride, clears);
+            targetLit = (targetLit & ~behind) | (sourceLit & behind);
         }
     }
 }

@@ -36,14 +36,28 @@ struct OutputMeasure {
 // neither can be.
 BufferLayout LayoutForWindow(int width, int height, bool fullscreen, const OutputMeasure& output, bool viewports);
 
-// Bytes of a buffer to copy: from `offset`, `bytes` long.
+// Bytes of a buffer: from `offset`, `bytes` long.
 struct CopyRun {
     int64_t offset = 0;
     int bytes = 0;
 };
 
-// The runs of bytes that bits of rows [top, bottom) name (`wordsPerRow` words a row, a bit per
-// 16 columns of an image `width` pixels wide, 4 bytes a pixel, rows `stride` bytes apart), in
-// memory order; the bits are cleared as they are listed.
-void ListCopyRuns(uint64_t* bits, int top, int bottom, int wordsPerRow, int width, int stride,
-                  std::vector<CopyRun>& runs);
+// What brings a buffer up to date from the image's: the image is `source`, the buffer `target`.
+// `behind` names the buffer's groups behind, a bit per 16 columns (`wordsPerRow` words a row of
+// an image `width` pixels wide, 4 bytes a pixel, rows `stride` bytes apart); each side's
+// `mayBeLit` marks, laid out alike, promise black where clear (DisplayImage::mayBeLit).
+struct CatchUpBits {
+    uint64_t* behind = nullptr;
+    const uint64_t* sourceMayBeLit = nullptr;
+    uint64_t* targetMayBeLit = nullptr;
+    int wordsPerRow = 0;
+    int width = 0;
+    int stride = 0;
+};
+
+// The runs of bytes rows [top, bottom) of the buffer catch up with, in memory order: where the
+// source may be lit, runs to copy; where it is black and the buffer may not be, runs to clear;
+// where both are black, none. The behind bits are cleared, and the buffer's marks become the
+// source's there.
+void ListCatchUpRuns(const CatchUpBits& bits, int top, int bottom, std::vector<CopyRun>& copies,
+                     std::vector<CopyRun>& clears);
