@@ -79,10 +79,10 @@ TEST(BehindColumns, CatchingUpColumnsCopiesEveryGroupTheyTouchOnce) {
     EXPECT_EQ(b.bits[1], 0b111u) << "another row";
 }
 
-// Before a row copy: with the buffer's own marks, on a cache line, only the groups it covers in
-// part are brought up to date, and the whole ones are left for the copy to settle (the short last
-// one it writes column by column); otherwise every group it touches is brought up to date.
-TEST(BehindColumns, ARowCopyIsReadiedByItsMarksAndItsRowsAlignment) {
+// Before row copies: with the buffer's own marks, on cache lines, only the groups they cover in
+// part are brought up to date, and the whole ones are left for the copies to settle (the short
+// last one they write column by column); otherwise every group they touch is brought up to date.
+TEST(BehindColumns, RowCopiesAreReadiedByTheirMarksAndTheirRowsAlignment) {
     struct alignas(64) Row {
         uint32_t pixels[48];
     };
@@ -115,7 +115,7 @@ TEST(BehindColumns, ARowCopyIsReadiedByItsMarksAndItsRowsAlignment) {
         image.behind = &behind;
         image.behindSource = reinterpret_cast<const uint8_t*>(shown.data());
         image.mayBeLit = c.ownMarks ? &marks : nullptr;
-        const uint64_t* settle = ReadyToCopyRow(image, 0, 5, 40);
+        const uint64_t* settle = ReadyToCopyArea(image, DisplayRect{5, 0, 40, 1});
         EXPECT_EQ(settle, c.settledByCopy ? &behind : nullptr);
         uint64_t caughtUp = 0;
         for (int x = 0; x < 40; ++x) caughtUp |= pixels[x] == kShown ? uint64_t(1) << (x / 16) : 0;
@@ -158,7 +158,7 @@ TEST(BehindColumns, ARowCopiedWholeBringsEveryGroupUpToDateFromTheSource) {
         CopyRowBits bits;
         bits.marks = &marks;
         bits.written = &written;
-        bits.behind = ReadyToCopyRow(image, 0, 0, kWidth);
+        bits.behind = ReadyToCopyArea(image, DisplayRect{0, 0, kWidth, 1});
         const CopySpan span = copy(row.pixels, bits, source.data(), kWidth, 0, kWidth, 0, 0);
         FinishRowCopies();
         EXPECT_EQ(behind, 0u);
@@ -185,7 +185,7 @@ TEST(BehindColumns, AreasAndImagesNotBehind) {
     ReadyAreaToWrite(none.image, DisplayRect{8, 0, 24, 2});
     CatchUpGroup(none.image, 0, 0);
     CatchUpColumns(none.image, 0, 0, 40);
-    ReadyToCopyRow(none.image, 0, 0, 40);
+    EXPECT_EQ(ReadyToCopyArea(none.image, DisplayRect{0, 0, 40, 2}), nullptr);
     EXPECT_EQ(none.CaughtUp(), 0u);
 
     uint64_t written[2] = {}, marks[2] = {};

@@ -191,12 +191,13 @@ TEST(WaylandLayout, BuffersCaughtUpByTheirMarksShowEveryFrameExactly) {
                 continue;
             }
             DisplayRect copied;
+            uint64_t* behind = ReadyToCopyArea(image, DisplayRect{left, top, right, bottom});
             for (int y = top; y < bottom; ++y) {
                 const uint8_t* row = source.data() + 3 * y * kWidth;
                 CopyRowBits bits;
                 bits.marks = to.marks.data() + y * kWords;
                 bits.written = written.data() + y * kWords;
-                bits.behind = ReadyToCopyRow(image, y, left, right);
+                bits.behind = behind != nullptr ? behind + y * kWords : nullptr;
                 const CopySpan span = CopyRow(to.pixels + y * kStridePixels, bits, row, kWidth, left, right, 0, 0);
                 UniteRect(copied, DisplayRect{span.first, y, span.last, y + 1});
                 for (int x = left; x < right; ++x) {

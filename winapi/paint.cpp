@@ -215,41 +215,51 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     // The marks are the buffer's own where the display keeps them, the window's otherwise.
     const bool ownMarks = image.mayBeLit != nullptr;
     if (xrgb && !ownMarks) ReadyGroupMarks(image);
+    // The columns and rows the source holds; those outside it are left alone.
+    const int64_t sourceX = xSrc + (target.left - xDest);
+    const int64_t skip = sourceX < 0 ? -sourceX : 0;
+    const int64_t usable = std::min<int64_t>(target.right - target.left, header.biWidth - sourceX) - skip;
+    if (usable <= 0) return srcHeight;
+    const int64_t sourceRowAt0 = int64_t(ySrc) + srcHeight - 1 + yDest;  // the source row of window row 0
+    const DisplayRect copied = {
+        target.left + static_cast<int>(skip),
+        static_cast<int>(std::max<int64_t>(target.top, sourceRowAt0 - header.biHeight + 1)),
+        target.left + static_cast<int>(skip + usable),
+        static_cast<int>(std::min<int64_t>(target.bottom, sourceRowAt0 + 1)),
+    };
+    if (RectIsEmpty(copied)) return srcHeight;
+    const int left = copied.left, pixels = copied.right - copied.left;
     const uint8_t* source = static_cast<const uint8_t*>(bits);
+    uint64_t* behind = xrgb ? ReadyToCopyArea(image, copied) : nullptr;
+    if (!xrgb) ReadyAreaToWrite(image, copied);
     DisplayRect changedHere;  // what this call changed: one of the DC's changed areas
-    for (int y = target.top; y < target.bottom; ++y) {
-        const int64_t sourceX = xSrc + (target.left - xDest);
-        const int64_t sourceRow = ySrc + (srcHeight - 1 - (y - yDest));  // counted from the bottom
-        const int count = target.right - target.left;
-        if (sourceRow < 0 || sourceRow >= header.biHeight) continue;
-        int64_t skip = sourceX < 0 ? -sourceX : 0;  // columns outside the image are left alone
-        int64_t usable = count - skip;
-        if (sourceX + count > header.biWidth) usable -= sourceX + count - header.biWidth;
-        if (usable <= 0) continue;
+    for (int y = copied.top; y < copied.bottom; ++y) {
+        const int64_t sourceRow = sourceRowAt0 - y;  // counted from the bottom
         const uint8_t* in = source + sourceRow * rowLength + (sourceX + skip) * 3;
-        const int left = target.left + static_cast<int>(skip);
-        const int pixels = static_cast<int>(usable);
         if (!xrgb) {
             uint8_t* out = image.pixels + int64_t(y) * image.pitch + int64_t(left) * image.bytesPerPixel;
-            ReadyToWrite(image, y, left, left + pixels, true);
             ConvertRowGeneric(out, in, pixels, image);
-            NoteAreaWritten(image, DisplayRect{left, y, left + pixels, y + 1});
-            UniteRect(changedHere, DisplayRect{left, y, left + pixels, y + 1});
             continue;
         }
         uint32_t* imageRow = reinterpret_cast<uint32_t*>(image.pixels + int64_t(y) * image.pitch);
+        const int64_t bitsAt = int64_t(y) * image.writtenWordsPerRow;
         CopyRowBits rowBits;
-        rowBits.marks = ownMarks ? image.mayBeLit + int64_t(y) * image.writtenWordsPerRow
+        rowBits.marks = ownMarks ? image.mayBeLit + bitsAt
                                  : window.groupMayBeLit.data() + int64_t(y) * GroupMarkWords(window.width);
-        if (image.written != nullptr) rowBits.written = image.written + int64_t(y) * image.writtenWordsPerRow;
-        rowBits.behind = ReadyToCopyRow(image, y, left, left + pixels);
+        if (image.written != nullptr) rowBits.written = image.written + bitsAt;
+        if (behind != nullptr) rowBits.behind = behind + bitsAt;
         // Window rows go down while a bottom-up source's go up.
         constexpr int64_t kRowsAhead = 4;
         const CopySpan changed = CopyRow(imageRow, rowBits, in - int64_t(left) * 3, window.width, left, left + pixels,
                                          image.alphaMask, -kRowsAhead * rowLength);
         UniteRect(changedHere, DisplayRect{changed.first, y, changed.last, y + 1});
     }
-    if (xrgb) dc.copiesToFinish = true;
+    if (xrgb) {
+        dc.copiesToFinish = true;
+    } else {
+        NoteAreaWritten(image, copied);
+        changedHere = copied;
+    }
     MarkDirty(dc, changedHere);
     return srcHeight;
 }

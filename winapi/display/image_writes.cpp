@@ -80,18 +80,27 @@ void NoteAreaWritten(const DisplayImage& image, const DisplayRect& r) {
     }
 }
 
-uint64_t* ReadyToCopyRow(const DisplayImage& image, int y, int from, int to) {
-    if (image.behind == nullptr || from >= to) return nullptr;
-    const uintptr_t row = reinterpret_cast<uintptr_t>(image.pixels + int64_t(y) * image.pitch);
-    if (image.written == nullptr || image.mayBeLit == nullptr || row % 64 != 0) {
-        CatchUpColumns(image, y, from, to);
+uint64_t* ReadyToCopyArea(const DisplayImage& image, const DisplayRect& r) {
+    if (image.behind == nullptr || RectIsEmpty(r)) return nullptr;
+    const uintptr_t top = reinterpret_cast<uintptr_t>(image.pixels + int64_t(r.top) * image.pitch);
+    const bool onLines = top % 64 == 0 && (image.pitch % 64 == 0 || r.bottom - r.top == 1);
+    if (image.written == nullptr || image.mayBeLit == nullptr || !onLines) {
+        for (int y = r.top; y < r.bottom; ++y) CatchUpColumns(image, y, r.left, r.right);
         return nullptr;
     }
-    ReadyToWrite(image, y, from, to, false);
-    // A short last group the copy covers is not one of its groups: it writes every column of it.
+    // Every row has the same edges: only the first and the last group can be covered in part,
+    // and a short last group covered is not one of the copy's groups but written column by column.
+    const int first = r.left / kWrittenColumns, last = (r.right - 1) / kWrittenColumns;
+    const bool firstInPart = !CoversWhole(image, first, r.left, r.right);
+    const bool lastInPart = last != first && !CoversWhole(image, last, r.left, r.right);
     const int shortGroup = image.width / kWrittenColumns;
-    if (image.width % kWrittenColumns != 0 && CoversWhole(image, shortGroup, from, to)) {
-        BehindWord(image, y, shortGroup) &= ~GroupBit(shortGroup);
+    const bool shortWhole = image.width % kWrittenColumns != 0 && CoversWhole(image, shortGroup, r.left, r.right);
+    if (firstInPart || lastInPart || shortWhole) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            if (firstInPart) CatchUpGroup(image, y, first);
+            if (lastInPart) CatchUpGroup(image, y, last);
+            if (shortWhole) BehindWord(image, y, shortGroup) &= ~GroupBit(shortGroup);
+        }
     }
-    return image.behind + int64_t(y) * image.writtenWordsPerRow;
+    return image.behind;
 }

@@ -28,9 +28,9 @@ void ReadyAreaToWrite(const DisplayImage& image, const DisplayRect& r);
 // Every column of the area is written, with anything.
 void NoteAreaWritten(const DisplayImage& image, const DisplayRect& r);
 
-// Before a row copy (bitmap_copy.h) of columns [from, to) of row y: brings up to date what the
-// copy may write in part, and returns the row's behind bits for the copy to settle the whole
-// groups with (CopyRowBits::behind). Null where the image is not behind, or where the copy cannot
-// settle them (a row off the cache lines, marks not the buffer's own, no written bits to note
-// what it changes): every group the copy touches is then brought up to date first.
-uint64_t* ReadyToCopyRow(const DisplayImage& image, int y, int from, int to);
+// Before the row copies (bitmap_copy.h) of an area, one a row: brings up to date what they may
+// write in part, and returns the image's behind bits for them to settle the whole groups with
+// (CopyRowBits::behind: each row's words for its copy). Null where the image is not behind, or
+// where the copies cannot settle them (rows off the cache lines, marks not the buffer's own, no
+// written bits to note what they change): every group they touch is then brought up to date.
+uint64_t* ReadyToCopyArea(const DisplayImage& image, const DisplayRect& r);
