@@ -45,22 +45,20 @@ struct BehindImage {
 TEST(BehindColumns, PartGroupsAreBroughtUpToDateAndWholeOnesLeftToTheWrite) {
     struct Case {
         int from, to;
-        bool writesAll;
         uint64_t caughtUp;  // groups copied from the shown buffer
         uint64_t behind;    // groups still behind after
     };
     const Case cases[] = {
-        {0, 40, true, 0b000, 0b000},    // all whole, the short last group too: the write fills them
-        {0, 40, false, 0b000, 0b111},   // whole, but the writer may pass some over: left set
-        {5, 20, true, 0b011, 0b100},    // both in part
-        {16, 32, false, 0b000, 0b111},  // one whole group, left to the writer
-        {33, 38, true, 0b100, 0b011},   // part of the short last group
-        {10, 10, true, 0b000, 0b111},   // nothing written
+        {0, 40, 0b000, 0b000},   // all whole, the short last group too: the write fills them
+        {5, 20, 0b011, 0b100},   // both in part
+        {16, 32, 0b000, 0b101},  // one whole group
+        {33, 38, 0b100, 0b011},  // part of the short last group
+        {10, 10, 0b000, 0b111},  // nothing written
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "[" << c.from << ", " << c.to << ") writesAll " << c.writesAll);
+        SCOPED_TRACE(testing::Message() << "[" << c.from << ", " << c.to << ")");
         BehindImage b;
-        ReadyToWrite(b.image, 0, c.from, c.to, c.writesAll);
+        ReadyAreaToWrite(b.image, DisplayRect{c.from, 0, c.to, 1});
         EXPECT_EQ(b.CaughtUp(), c.caughtUp);
         EXPECT_EQ(b.bits[0], c.behind);
         EXPECT_EQ(b.bits[1], 0b111u) << "another row";

@@ -33,6 +33,34 @@ void ForGroups(int first, int end, Apply apply) {
     }
 }
 
+// The groups a write of columns [from, to) touches in each row: only the first and the last can
+// be covered in part; [wholeFirst, wholeEnd) are covered whole.
+struct WriteEdges {
+    int first = 0;
+    int last = 0;
+    bool firstInPart = false;
+    bool lastInPart = false;
+    int wholeFirst = 0;
+    int wholeEnd = 0;
+};
+
+WriteEdges EdgesOf(const DisplayImage& image, int from, int to) {
+    WriteEdges e;
+    e.first = from / kWrittenColumns;
+    e.last = (to - 1) / kWrittenColumns;
+    e.firstInPart = !CoversWhole(image, e.first, from, to);
+    e.lastInPart = e.last != e.first && !CoversWhole(image, e.last, from, to);
+    e.wholeFirst = e.firstInPart ? e.first + 1 : e.first;
+    e.wholeEnd = e.lastInPart ? e.last : e.last + 1;
+    return e;
+}
+
+// Brings the groups a write covers in part up to date in row y.
+void CatchUpEdges(const DisplayImage& image, int y, const WriteEdges& edges) {
+    if (edges.firstInPart) CatchUpGroup(image, y, edges.first);
+    if (edges.lastInPart) CatchUpGroup(image, y, edges.last);
+}
+
 }  // namespace
 
 void CatchUpGroup(const DisplayImage& image, int y, int group) {
@@ -49,17 +77,6 @@ void CatchUpGroup(const DisplayImage& image, int y, int group) {
     std::memcpy(image.pixels + at, image.behindSource + at, static_cast<size_t>(right - left) * image.bytesPerPixel);
 }
 
-void ReadyToWrite(const DisplayImage& image, int y, int from, int to, bool writesAll) {
-    if (image.behind == nullptr || from >= to) return;
-    // Only the first and the last group can be covered in part.
-    int first = from / kWrittenColumns, last = (to - 1) / kWrittenColumns;
-    if (!CoversWhole(image, first, from, to)) CatchUpGroup(image, y, first++);
-    if (last >= first && !CoversWhole(image, last, from, to)) CatchUpGroup(image, y, last--);
-    if (!writesAll || first > last) return;
-    uint64_t* behind = image.behind + int64_t(y) * image.writtenWordsPerRow;
-    ForGroups(first, last + 1, [&](int word, uint64_t mask) { behind[word] &= ~mask; });
-}
-
 void CatchUpColumns(const DisplayImage& image, int y, int from, int to) {
     if (image.behind == nullptr || from >= to) return;
     for (int group = from / kWrittenColumns; group <= (to - 1) / kWrittenColumns; ++group) {
@@ -68,8 +85,13 @@ void CatchUpColumns(const DisplayImage& image, int y, int from, int to) {
 }
 
 void ReadyAreaToWrite(const DisplayImage& image, const DisplayRect& r) {
-    if (image.behind == nullptr) return;
-    for (int y = r.top; y < r.bottom; ++y) ReadyToWrite(image, y, r.left, r.right, true);
+    if (image.behind == nullptr || RectIsEmpty(r)) return;
+    const WriteEdges edges = EdgesOf(image, r.left, r.right);
+    for (int y = r.top; y < r.bottom; ++y) {
+        CatchUpEdges(image, y, edges);
+        uint64_t* behind = image.behind + int64_t(y) * image.writtenWordsPerRow;
+        ForGroups(edges.wholeFirst, edges.wholeEnd, [&](int word, uint64_t mask) { behind[word] &= ~mask; });
+    }
 }
 
 void NoteAreaWritten(const DisplayImage& image, const DisplayRect& r) {
@@ -88,17 +110,13 @@ uint64_t* ReadyToCopyArea(const DisplayImage& image, const DisplayRect& r) {
         for (int y = r.top; y < r.bottom; ++y) CatchUpColumns(image, y, r.left, r.right);
         return nullptr;
     }
-    // Every row has the same edges: only the first and the last group can be covered in part,
-    // and a short last group covered is not one of the copy's groups but written column by column.
-    const int first = r.left / kWrittenColumns, last = (r.right - 1) / kWrittenColumns;
-    const bool firstInPart = !CoversWhole(image, first, r.left, r.right);
-    const bool lastInPart = last != first && !CoversWhole(image, last, r.left, r.right);
+    // A short last group covered is not one of the copy's groups: it writes it column by column.
+    const WriteEdges edges = EdgesOf(image, r.left, r.right);
     const int shortGroup = image.width / kWrittenColumns;
     const bool shortWhole = image.width % kWrittenColumns != 0 && CoversWhole(image, shortGroup, r.left, r.right);
-    if (firstInPart || lastInPart || shortWhole) {
+    if (edges.firstInPart || edges.lastInPart || shortWhole) {
         for (int y = r.top; y < r.bottom; ++y) {
-            if (firstInPart) CatchUpGroup(image, y, first);
-            if (lastInPart) CatchUpGroup(image, y, last);
+            CatchUpEdges(image, y, edges);
             if (shortWhole) BehindWord(image, y, shortGroup) &= ~GroupBit(shortGroup);
         }
     }

@@ -17,12 +17,8 @@ void CatchUpGroup(const DisplayImage& image, int y, int group);
 // Copies every group that columns [from, to) of row y touch, where its bit is set.
 void CatchUpColumns(const DisplayImage& image, int y, int from, int to);
 
-// Before columns [from, to) of row y are written: brings the groups the write covers in part up
-// to date; of those it covers whole, clears the bits when it writes every column (`writesAll`),
-// and leaves them to the writer otherwise.
-void ReadyToWrite(const DisplayImage& image, int y, int from, int to, bool writesAll);
-
-// ReadyToWrite for every row of an area that is written whole.
+// Before every column of an area is written: brings the groups the write covers in part up to
+// date, and clears the bits of those it covers whole.
 void ReadyAreaToWrite(const DisplayImage& image, const DisplayRect& r);
 
 // Every column of the area is written, with anything.
