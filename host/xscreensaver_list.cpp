@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -79,21 +81,41 @@ std::vector<ResourceLine> ReadResourceLines(const std::string& text) {
         at = line.end;
         size_t key = line.begin;
         while (key < line.end && IsBlank(text[key])) ++key;
-        const size_t colon = text.find(':', key);
-        if (colon == std::string::npos || colon >= line.end) continue;
-        line.name = text.substr(key, colon - key);
-        line.valueBegin = colon + 1;
+        // Looked for in this line alone: a search on to the file's next colon would make a file
+        // of lines without one cost the square of its length.
+        const auto colon = std::find(text.begin() + static_cast<std::ptrdiff_t>(key),
+                                     text.begin() + static_cast<std::ptrdiff_t>(line.end), ':');
+        if (colon == text.begin() + static_cast<std::ptrdiff_t>(line.end)) continue;
+        line.name = std::string(text.begin() + static_cast<std::ptrdiff_t>(key), colon);
+        line.valueBegin = static_cast<size_t>(colon - text.begin()) + 1;
         lines.push_back(line);
     }
     return lines;
 }
 
+// How a file's resource names are matched: XScreenSaver reads the user's file itself and
+// compares names without case (`Programs:` is its list too); the system's defaults are read by
+// Xlib's resource manager, which keeps case.
+enum class NameCase { kIgnored, kKept };
+
+bool SameName(const std::string& a, const std::string& b, NameCase nameCase) {
+    if (a.size() != b.size()) return false;
+    if (nameCase == NameCase::kKept) return a == b;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The last line named `name`: the one XScreenSaver keeps, pointing into `lines`. Null when there
 // is none.
-const ResourceLine* FindResource(const std::vector<ResourceLine>& lines, const std::string& name) {
+const ResourceLine* FindResource(const std::vector<ResourceLine>& lines, const std::string& name,
+                                 NameCase nameCase = NameCase::kIgnored) {
     const ResourceLine* found = nullptr;
     for (const ResourceLine& line : lines) {
-        if (line.name == name) found = &line;
+        if (SameName(line.name, name, nameCase)) found = &line;
     }
     return found;
 }
@@ -168,7 +190,7 @@ PavoEntries FindPavo(const std::string& text, const ResourceLine& programs) {
 // pavo's line first.
 std::string DefaultProgramsWithPavo(const std::string& appDefaults) {
     const std::vector<ResourceLine> lines = ReadResourceLines(appDefaults);
-    const ResourceLine* list = FindResource(lines, "*programs");
+    const ResourceLine* list = FindResource(lines, "*programs", NameCase::kKept);
     if (list == nullptr) return std::string("programs:\t\\\n") + EntryLine(false);
     std::string resource = appDefaults.substr(list->begin, list->end - list->begin);
     if (resource.back() != '\n') resource += '\n';
@@ -192,16 +214,34 @@ std::string MoveSelectionOn(std::string text) {
     return text.replace(first, last - first, std::to_string(index + 1));
 }
 
-// The line that ends the list where a blank after a backslash was meant to continue it, from 1;
-// 0 when it ends as written.
-size_t ListCutShortAt(const std::string& text, const ResourceLine& programs) {
+// Where a blank after a backslash, meant to continue the list, ends it instead: the line, from 1
+// (0 when the list ends as written), and whether that blank is the carriage return of a file
+// saved with Windows' line ends.
+struct ListCut {
+    size_t line = 0;
+    bool carriageReturn = false;
+};
+
+ListCut ListCutShortAt(const std::string& text, const ResourceLine& programs) {
     std::string last = text.substr(programs.lastLineBegin, programs.end - programs.lastLineBegin);
     if (!last.empty() && last.back() == '\n') last.pop_back();
-    if (last.empty() || last.back() == '\\') return 0;
+    if (last.empty() || last.back() == '\\') return {};
     size_t end = last.size();
     while (end > 0 && IsBlank(last[end - 1])) --end;
-    if (end == last.size() || end == 0 || last[end - 1] != '\\') return 0;
-    return programs.lastLineNumber;
+    if (end == last.size() || end == 0 || last[end - 1] != '\\') return {};
+    return ListCut{programs.lastLineNumber, last.back() == '\r'};
+}
+
+std::string CutShortReason(const ListCut& cut) {
+    const std::string line = "line " + std::to_string(cut.line);
+    if (cut.carriageReturn) {
+        return line +
+               " ends in a carriage return after its backslash (the file has Windows line ends), so XScreenSaver "
+               "ends its programs there; save it with plain line ends and run this again";
+    }
+    return line +
+           " has a blank after its backslash, so XScreenSaver ends its programs there; remove the blank "
+           "and run this again";
 }
 
 }  // namespace
@@ -223,17 +263,17 @@ ListEdit AddPavoToList(const std::string& fileText, bool exists, const std::stri
     const std::vector<ResourceLine> lines = ReadResourceLines(fileText);
     const ResourceLine* programs = FindResource(lines, "programs");
     if (programs == nullptr) {
+        // XScreenSaver ran the defaults' list: the one appended is that list with pavo on top, so
+        // the user's `selected:` moves on as for an insertion.
         edit.change = ListChange::kAppended;
         if (!edit.text.empty() && edit.text.back() != '\n') edit.text += '\n';
-        edit.text += DefaultProgramsWithPavo(appDefaults);
+        edit.text = MoveSelectionOn(edit.text + DefaultProgramsWithPavo(appDefaults));
         return edit;
     }
-    const size_t cut = ListCutShortAt(fileText, *programs);
-    if (cut != 0) {
+    const ListCut cut = ListCutShortAt(fileText, *programs);
+    if (cut.line != 0) {
         edit.change = ListChange::kRefused;
-        edit.why = "line " + std::to_string(cut) +
-                   " has a blank after its backslash, so XScreenSaver ends its programs there; remove the blank "
-                   "and run this again";
+        edit.why = CutShortReason(cut);
         return edit;
     }
     const PavoEntries pavo = FindPavo(fileText, *programs);
@@ -278,10 +318,26 @@ bool ReadWhole(const std::string& path, std::string& text) {
     return true;
 }
 
-// Writes `text` to `path` through a fresh file in the same folder, renamed over it when whole.
-bool ReplaceAtomically(const std::string& path, const std::string& text, mode_t mode, std::string& why) {
+// The folder a file is in.
+std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Who a written file belongs to, and its permissions.
+struct FileOwner {
+    uid_t user;
+    gid_t group;
+    mode_t mode;
+};
+
+// Writes `text` to `path` through a fresh file in the same folder, renamed over it when whole,
+// with the owner, group and mode of `owner`. Made by root (`sudo -E pavo ...`), a user's file
+// would otherwise be root's, and the user's XScreenSaver could no longer save its settings in
+// it. A user who is not root can give a file only to a group of its own: where the old file's
+// group is another, the new one takes the user's, as an editor's would.
+bool ReplaceAtomically(const std::string& path, const std::string& text, const FileOwner& owner, std::string& why) {
+    const std::string folder = FolderOf(path);
     std::string pattern = folder + "/.xscreensaver-pavo-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -298,7 +354,13 @@ bool ReplaceAtomically(const std::string& path, const std::string& text, mode_t 
         ok = n > 0;
         if (ok) written += static_cast<size_t>(n);
     }
-    ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    struct stat made = {};
+    ok = ok && fstat(fd, &made) == 0;
+    // Handing a file over clears its set-id bits, so the mode comes after the owner.
+    if (ok && (made.st_uid != owner.user || made.st_gid != owner.group) && fchown(fd, owner.user, owner.group) != 0) {
+        ok = geteuid() != 0 && errno == EPERM;
+    }
+    ok = ok && fchmod(fd, owner.mode) == 0 && fsync(fd) == 0;
     const int saved = errno;
     ok = close(fd) == 0 && ok;
     if (ok && rename(name.data(), path.c_str()) == 0) return true;
@@ -368,7 +430,15 @@ int AddToXScreenSaverList() {
     }
     std::string why;
     if (!exists) {
-        if (!ReplaceAtomically(path, edit.text, 0644 & ~GetUmask(), why)) return Failure(why);
+        // A new file is the home folder's owner's, as one the user made would be.
+        struct stat folder = {};
+        if (stat(FolderOf(path).c_str(), &folder) != 0) {
+            return Failure("cannot look at " + FolderOf(path) + ": " + std::strerror(errno));
+        }
+        const auto mode = static_cast<mode_t>(0644 & ~GetUmask());
+        const FileOwner owner =
+            geteuid() == 0 ? FileOwner{folder.st_uid, folder.st_gid, mode} : FileOwner{geteuid(), getegid(), mode};
+        if (!ReplaceAtomically(path, edit.text, owner, why)) return Failure(why);
         std::printf("pavo: wrote %s, XScreenSaver's default list with pavo first\n", path.c_str());
         return 0;
     }
@@ -378,8 +448,9 @@ int AddToXScreenSaverList() {
         return Failure(path + " is read-only; nothing changed");
     }
     const std::string backup = path + ".bak";
-    if (!ReplaceAtomically(backup, text, info.st_mode & 07777, why)) return Failure(why);
-    if (!ReplaceAtomically(path, edit.text, info.st_mode & 07777, why)) return Failure(why);
+    const FileOwner owner{info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777)};
+    if (!ReplaceAtomically(backup, text, owner, why)) return Failure(why);
+    if (!ReplaceAtomically(path, edit.text, owner, why)) return Failure(why);
     const char* what = "added pavo first to the programs of";
     if (edit.change == ListChange::kEnabled) what = "enabled pavo in the programs of";
     if (edit.change == ListChange::kAppended) {

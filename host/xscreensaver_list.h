@@ -6,18 +6,21 @@
 // program to the list, so pavo does it itself, reading the file exactly as XScreenSaver does:
 //   - a line is continued only by a backslash right before its newline;
 //   - a resource is `name:` after optional blanks; only the plain name counts (`*programs:` and
-//     `programs :` are not read), and of two with the same name the last one wins;
+//     `programs :` are not read), in any case (`Programs:` is the list too), and of two with the
+//     same name the last one wins;
 //   - an entry starting with `-` is disabled; `selected:` is the 0-based index of the entry
 //     `mode: one` runs, disabled entries counted.
 // What it does:
 //   - ~/.xscreensaver missing: written from the system's default list with pavo first, so that
 //     no hack the user had is lost;
-//   - no list XScreenSaver reads: the default list with pavo first appended (it then reads that);
+//   - no list XScreenSaver reads: the default list with pavo first appended (it then reads that),
+//     `selected:` moved on by one, since it named an entry of that same list;
 //   - pavo not in the list read: one line inserted at the top of it, `selected:` moved on by one
 //     so that the user's choice stays the same hack, every other byte kept;
 //   - pavo there but disabled: its `-` taken away;
 //   - pavo there and enabled: nothing changes, and no file is written.
-// A change keeps the old file as ~/.xscreensaver.bak and puts the new one in place in one rename.
+// A change keeps the old file as ~/.xscreensaver.bak and puts the new one in place in one rename;
+// both keep the old file's owner, group and mode (a new file is the home folder's owner's).
 // It refuses, changing nothing, a file without its owner's write permission and a list that a
 // blank after a backslash cuts short (XScreenSaver reads nothing of it past that line). A link
 // named ~/.xscreensaver is followed: its target is what changes.

@@ -1,7 +1,12 @@
 // XScreenSaver's list: finding pavo in it as XScreenSaver reads it, and adding it with one line
 // and every other byte kept, the user's choice of hack included.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "host/xscreensaver_list.h"
@@ -41,6 +46,9 @@ TEST(XScreenSaverList, FindsAnEnabledPavoInTheListXScreenSaverReads) {
         {"programs: \\\n- pavo -root \\n\n", false},  // disabled
         {"*programs: pavo --root\n", false},          // XScreenSaver reads no resource class here
         {"programs : pavo --root\n", false},
+        {"Programs: pavo --root\n", true},  // names are read without case
+        {"PROGRAMS: \\\n  maze \\n\\\n  pavo \\n\n", true},
+        {"programs: pavo --root\nPrograms: maze --root\n", false},
         {"programs: pavo --root\nprograms: maze --root\n", false},  // the last list wins
         {"programs: maze --root\nprograms: pavo --root\n", true},
         {"programs: \\ \n  pavo --root \\n\n", false},  // a blank after the backslash ends the list
@@ -88,6 +96,7 @@ TEST(XScreenSaverList, WithoutAFileOrAListItTakesTheDefaultOneWithPavoFirst) {
         {"an empty file", ""},
         {"a resource class", "*programs: \\\n  maze -root \\n\n"},
         {"a blank before the colon", "programs : \\\n  maze -root \\n\n"},
+        {"the colon only on a later line", "programs\nmode: one\n"},
     };
     for (const auto& c : unread) {
         SCOPED_TRACE(c.name);
@@ -126,6 +135,19 @@ TEST(XScreenSaverList, EditsTheListXScreenSaverReadsAndKeepsTheUsersChoice) {
          "programs:\t\\ \n  maze \\n\n"},
         {"a blank after an entry's backslash", "mode: one\nprograms:\t\\\n  maze \\n\\\t\n  deco \\n\n",
          ListChange::kRefused, "mode: one\nprograms:\t\\\n  maze \\n\\\t\n  deco \\n\n"},
+        // XScreenSaver compares names without case, so these are the same resources.
+        {"a list named with a capital", "Programs:\t\\\n  maze \\n\n", ListChange::kInserted,
+         "Programs:\t\\\n" + kLine + "  maze \\n\n"},
+        {"a choice named with a capital", "mode: one\nSelected: 1\nprograms:\t\\\n  maze \\n\\\n  deco \\n\n",
+         ListChange::kInserted, "mode: one\nSelected: 2\nprograms:\t\\\n" + kLine + "  maze \\n\\\n  deco \\n\n"},
+        {"of two lists the last, in another case", "programs:\t\\\n  maze \\n\nPROGRAMS:\t\\\n  deco \\n\n",
+         ListChange::kInserted, "programs:\t\\\n  maze \\n\nPROGRAMS:\t\\\n" + kLine + "  deco \\n\n"},
+        // Without a list the daemon runs its defaults' entry `selected:` names; with them
+        // appended under pavo, that entry is one further on.
+        {"a choice from the defaults' list", "mode: one\nselected: 2\n", ListChange::kAppended,
+         "mode: one\nselected: 3\n" + kDefaultsWithPavo},
+        {"a choice from the defaults' list, in another case", "mode: one\nSELECTED: 0", ListChange::kAppended,
+         "mode: one\nSELECTED: 1\n" + kDefaultsWithPavo},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,10 +162,71 @@ TEST(XScreenSaverList, EditsTheListXScreenSaverReadsAndKeepsTheUsersChoice) {
     }
 }
 
-TEST(XScreenSaverList, ARefusalNamesTheLineThatEndsTheList) {
+TEST(XScreenSaverList, ARefusalNamesTheLineThatEndsTheListAndWhy) {
     EXPECT_EQ(AddPavoToList("# mine\nprograms:\t\\\n  maze \\n\\ \n", true, kAppDefaults).why,
               "line 3 has a blank after its backslash, so XScreenSaver ends its programs there; remove the "
               "blank and run this again");
+    // A file saved with Windows' line ends: the blank is the carriage return, and says so.
+    EXPECT_EQ(AddPavoToList("# mine\r\nprograms:\t\\\r\n  maze \\n\\\r\n  deco \\n\r\n", true, kAppDefaults).why,
+              "line 2 ends in a carriage return after its backslash (the file has Windows line ends), so "
+              "XScreenSaver ends its programs there; save it with plain line ends and run this again");
+}
+
+// A file of many lines without a colon (a pasted log, say) is read in one pass: the edit is the
+// same one line at the top of its list, whatever comes before it.
+TEST(XScreenSaverList, ReadsAFileOfManyLinesWithoutAColon) {
+    std::string noise;
+    for (int i = 0; i < 200000; ++i) noise += "no colon on this line at all\n";
+    const std::string list = "programs:\t\\\n  maze \\n\n";
+    const ListEdit edit = AddPavoToList(noise + list + noise, true, kAppDefaults);
+    EXPECT_EQ(edit.change, ListChange::kInserted);
+    EXPECT_EQ(edit.text, noise + "programs:\t\\\n" + kLine + "  maze \\n\n" + noise);
+}
+
+// Run as root on a user's file (`sudo -E pavo --add-to-xscreensaver`), the command leaves the
+// file and its backup the user's, with their mode: a file of root's would keep the user's own
+// XScreenSaver from saving its settings.
+TEST(XScreenSaverFile, KeepsTheOwnerGroupAndModeOfTheUsersFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("pavo-list-owner-" + std::to_string(getpid()));
+    fs::create_directories(home);
+    const uid_t user = 4321;
+    const gid_t group = 4322;
+    ASSERT_EQ(chown(home.c_str(), user, group), 0);
+    const fs::path file = home / ".xscreensaver";
+    std::ofstream(file) << "mode: one\nselected: 1\nprograms:\t\\\n  maze \\n\\\n  deco \\n\n";
+    ASSERT_EQ(chown(file.c_str(), user, group), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome != nullptr ? oldHome : "";
+    setenv("HOME", home.c_str(), 1);
+    const auto expectOwned = [&](const fs::path& path, mode_t mode) {
+        SCOPED_TRACE(path.string());
+        struct stat info = {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, user);
+        EXPECT_EQ(info.st_gid, group);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+    };
+    EXPECT_EQ(AddToXScreenSaverList(), 0);
+    expectOwned(file, 0640);
+    expectOwned(home / ".xscreensaver.bak", 0640);
+    // Without a file, the one written is the home folder's owner's.
+    fs::remove(file);
+    if (fs::exists("/etc/X11/app-defaults/XScreenSaver")) {
+        const mode_t mask = umask(022);
+        EXPECT_EQ(AddToXScreenSaverList(), 0);
+        umask(mask);
+        expectOwned(file, 0644);
+    }
+    if (oldHome != nullptr) {
+        setenv("HOME", savedHome.c_str(), 1);
+    } else {
+        unsetenv("HOME");
+    }
+    fs::remove_all(home);
 }
 
 }  // namespace
