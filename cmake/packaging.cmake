@@ -88,10 +88,13 @@ else()
     # What makes pavo a screensaver: XScreenSaver finds its hacks in libexec/xscreensaver and
     # their descriptions in share/xscreensaver/config; the GNOME-family savers look in
     # share/applications/screensavers.
+    # The hack is a relative link to the program, made where it is installed: in the build
+    # folder it would point at nothing.
     file(RELATIVE_PATH pavo_from_hacks "/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver" "/${CMAKE_INSTALL_BINDIR}/pavo")
-    file(CREATE_LINK "${pavo_from_hacks}" "${CMAKE_CURRENT_BINARY_DIR}/xscreensaver-hack" SYMBOLIC)
-    install(FILES "${CMAKE_CURRENT_BINARY_DIR}/xscreensaver-hack"
-            DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver RENAME pavo)
+    install(CODE "set(hacks \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver\")
+      file(MAKE_DIRECTORY \"\${hacks}\")
+      message(STATUS \"Installing: \${hacks}/pavo\")
+      file(CREATE_LINK \"${pavo_from_hacks}\" \"\${hacks}/pavo\" SYMBOLIC)")
     install(FILES packaging/xscreensaver/pavo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
     install(FILES packaging/xscreensaver/pavo-screensaver.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers RENAME pavo.desktop)
