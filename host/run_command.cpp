@@ -152,6 +152,8 @@ std::string ReadWindowsSwitch(Reading& reading, const std::vector<std::string>& 
     bool hasColon = false;
     SplitWindowsSwitch(argument, letter, handle, hasColon);
     const std::string name = argument.substr(0, 2);
+    // The screensaver itself takes no handle: "/s:" and "/s:12" are switches Windows never sends.
+    if (letter == 's' && hasColon) return "unknown argument '" + argument + "'";
     // Without a colon the handle is the next argument, when that is a number.
     if (!hasColon && letter != 's' && at + 1 < arguments.size()) {
         uintptr_t ignored = 0;
@@ -165,7 +167,6 @@ std::string ReadWindowsSwitch(Reading& reading, const std::vector<std::string>& 
     RunMode mode = RunMode::kInvalid;
     switch (letter) {
         case 's':
-            if (hasColon) return "unknown argument '" + argument + "'";
             mode = RunMode::kScreensaver;
             break;
         case 'p':

@@ -90,6 +90,7 @@ TEST(RunCommand, RefusesInOneLineThatNamesTheArgumentAsTyped) {
         {{"s"}, false, nullptr, "unknown argument 's'"},
         {{"/sx"}, false, nullptr, "unknown argument '/sx'"},
         {{"/s:12"}, false, nullptr, "unknown argument '/s:12'"},
+        {{"/s:"}, false, nullptr, "unknown argument '/s:'"},
         {{"/s", "12"}, false, nullptr, "unexpected argument '12' after '/s'"},
         {{"/p"}, false, nullptr, "/p needs the handle of the window to draw in"},
         {{"/p", "0"}, false, nullptr, "/p wants a window handle (a decimal number), got '0'"},
