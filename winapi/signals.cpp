@@ -7,13 +7,15 @@
 #include <cerrno>
 #include <csignal>
 
+#include "winapi/display/display.h"
 #include "winapi/layer_state.h"
 #include "winapi/winapi_layer.h"
 
 namespace {
 
-void OnCloseSignal(int) {
+void OnCloseSignal(int signal) {
     layer.signals.closeSignalled = 1;
+    layer.signals.lastSignal = signal;
     const int saved = errno;
     const char byte = 1;
     if (layer.signals.pipe[1] >= 0) (void)!write(layer.signals.pipe[1], &byte, 1);
@@ -35,6 +37,16 @@ bool TakeCloseSignal() {
     layer.signals.closeSignalled = 0;
     DrainSignalPipe();
     return true;
+}
+
+bool EndsKilledByCloseSignal() {
+    return layer.signals.endRequested && DisplayCloseSignalEnd() == CloseSignalEnd::kDieOfSignal;
+}
+
+void DieOfCloseSignal() {
+    const int signal = layer.signals.lastSignal;
+    std::signal(signal, SIG_DFL);
+    raise(signal);
 }
 
 void WinapiInstallSignalHandlers() {

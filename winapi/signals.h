@@ -7,3 +7,9 @@ int SignalPipeFd();
 // Whether a close signal came since the last call; reads away the bytes it wrote.
 bool TakeCloseSignal();
 void DrainSignalPipe();
+
+// Whether the program, ending now, ends as the close signal that ended it does where it is not
+// caught: true in another program's window (DisplayCloseSignalEnd says why).
+bool EndsKilledByCloseSignal();
+// Ends the process killed by that signal.
+void DieOfCloseSignal();

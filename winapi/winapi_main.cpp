@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/run_command.h"
+#include "winapi/signals.h"
 #include "winapi/winapi_layer.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     std::string commandLine = JoinCommandLine(arguments);
     WinapiInstallSignalHandlers();
     const int status = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
+    const bool killed = status == 0 && EndsKilledByCloseSignal();
     WinapiShutdown();
+    if (killed) DieOfCloseSignal();
     return status;
 }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -279,6 +282,18 @@ TEST(PavoWithoutDisplay, EndsWithStatus1AndOneLineThatNamesTheDisplay) {
          {"DISPLAY=:97531"},
          "cannot find the desktop's window to draw in: cannot open the X display ':97531'"},
         {{"--root"}, {}, "cannot find the desktop's window to draw in: DISPLAY is not set: there is no X display"},
+        // Names from the environment reach the terminal escaped, never as a sequence of its own.
+        {{},
+         {"DISPLAY=\x1b]0;owned\x07:97531"},
+         "no screen to draw on: cannot connect to the X display '\\x1b]0;owned\\x07:97531'"},
+        {{},
+         {"WAYLAND_DISPLAY=\x1b[2Jwayland-97531", "XDG_RUNTIME_DIR=/tmp"},
+         "no screen to draw on: cannot connect to the Wayland display '\\x1b[2Jwayland-97531'"},
+        // A connection handed over is what libwayland tries, and what the line names.
+        {{},
+         {"WAYLAND_SOCKET=nosuch", "WAYLAND_DISPLAY=wayland-97531", "XDG_RUNTIME_DIR=/tmp"},
+         "no screen to draw on: cannot connect to the Wayland display on WAYLAND_SOCKET=nosuch (it is used before "
+         "WAYLAND_DISPLAY)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -286,12 +301,89 @@ TEST(PavoWithoutDisplay, EndsWithStatus1AndOneLineThatNamesTheDisplay) {
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         std::vector<std::string> env = c.env;
         env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
-        Child program = Spawn(
-            argv, env, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR", "XSCREENSAVER_WINDOW"});
+        Child program = Spawn(argv, env,
+                              {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR",
+                               "XSCREENSAVER_WINDOW"});
         EXPECT_EQ(WaitForExit(program, 5s), 1);
         EXPECT_EQ(ReadErrors(program), std::string("pavo: ") + c.line + "\n");
         std::remove(program.errorsPath.c_str());
     }
+}
+
+// A socket that takes connections and never answers: a display that hangs as pavo connects.
+// Nothing accepts them; the listening socket's backlog holds them, which the client cannot tell
+// from a server that accepted and said nothing.
+int ListenSilently(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A display that never answers is refused in one line once its time is up, and SIGTERM or
+// SIGINT end pavo while it waits, as they end it later: with status 0, or, in a window of
+// another program's, killed by the signal as XScreenSaver expects of a hack.
+TEST(PavoAtASilentDisplay, GivesUpInOneLineAndEndsOnASignalMeanwhile) {
+    const std::string folder = "/tmp/pavo-e2e-silent-" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const int wayland = ListenSilently(folder + "/wayland-silent");
+    ASSERT_GE(wayland, 0);
+    // An X display number of this test's own: the first whose socket is not there.
+    mkdir("/tmp/.X11-unix", 01777);
+    int number = 40000 + getpid() % 10000;
+    while (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) ++number;
+    const std::string xSocket = "/tmp/.X11-unix/X" + std::to_string(number);
+    const std::string xDisplay = ":" + std::to_string(number);
+    const int x = ListenSilently(xSocket);
+    ASSERT_GE(x, 0);
+    const std::vector<std::string> onWayland = {"WAYLAND_DISPLAY=wayland-silent", "XDG_RUNTIME_DIR=" + folder};
+    const std::vector<std::string> onX = {"DISPLAY=" + xDisplay};
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> env;
+        int signal;  // 0: none, the time runs out
+        int status;
+        std::string line;
+    } cases[] = {
+        {{"--saver"}, onWayland, 0, 1, "pavo: the Wayland display 'wayland-silent' did not answer within 5 seconds\n"},
+        {{}, onX, 0, 1, "pavo: the X display '" + xDisplay + "' did not answer within 5 seconds\n"},
+        {{"--saver"}, onWayland, SIGTERM, 0, ""},
+        {{}, onWayland, SIGINT, 0, ""},
+        {{"--saver"}, onX, SIGTERM, 0, ""},
+        {{"--root"}, onX, SIGTERM, 128 + SIGTERM, ""},
+        {{"--window-id", "0x400001"}, onX, SIGINT, 128 + SIGINT, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env[0] + " " + (c.arguments.empty() ? "" : c.arguments[0]) + " signal " +
+                     std::to_string(c.signal));
+        std::vector<std::string> argv = {PAVO_PATH};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<std::string> env = c.env;
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+        Child program = Spawn(
+            argv, env, {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER", "XSCREENSAVER_WINDOW"});
+        if (c.signal != 0) {
+            std::this_thread::sleep_for(500ms);
+            EXPECT_EQ(WaitForExit(program, 0ms), -1) << "ended before the signal";
+            kill(program.pid, c.signal);
+            EXPECT_EQ(WaitForExit(program, 1s), c.status);
+        } else {
+            EXPECT_EQ(WaitForExit(program, 9s), c.status);
+        }
+        EXPECT_EQ(ReadErrors(program), c.line);
+        Stop(program);
+        std::remove(program.errorsPath.c_str());
+    }
+    close(x);
+    close(wayland);
+    unlink(xSocket.c_str());
+    unlink((folder + "/wayland-silent").c_str());
+    rmdir(folder.c_str());
 }
 
 // --- The XScreenSaver protocol ------------------------------------------------------------
@@ -375,8 +467,9 @@ protected:
 };
 
 // In the window it is given, at that window's size, and nowhere else, covering all it showed
-// before (also when it is mapped only after pavo began); keys do nothing there; SIGTERM, or the
-// window's end, ends it with status 0. Every way XScreenSaver and its settings name the window.
+// before (also when it is mapped only after pavo began); keys do nothing there; the window's end
+// ends it with status 0, and SIGTERM kills it, as XScreenSaver expects of the hacks it stops.
+// Every way XScreenSaver and its settings name the window.
 TEST_F(PavoInAWindow, DrawsExactFramesInTheGivenWindowOnly) {
     // In the arguments, "ID" stands for the window's id in hex and "DEC" for it in decimal.
     const struct {
@@ -437,7 +530,7 @@ TEST_F(PavoInAWindow, DrawsExactFramesInTheGivenWindowOnly) {
         } else {
             kill(program.pid, SIGTERM);
         }
-        EXPECT_EQ(WaitForExit(program, 2s), 0) << ReadErrors(program);
+        EXPECT_EQ(WaitForExit(program, 2s), form.destroy ? 0 : 128 + SIGTERM) << ReadErrors(program);
         EXPECT_EQ(ReadErrors(program), "");
         TearDown();
     }
@@ -451,7 +544,7 @@ TEST_F(PavoInAWindow, StartsOverWhenTheWindowChangesSize) {
     XSync(server.connection, False);
     EXPECT_NE(FrameIn(0, 0, 500, 400), 0) << "no frame of the new size; stderr: " << ReadErrors(program);
     kill(program.pid, SIGTERM);
-    EXPECT_EQ(WaitForExit(program, 2s), 0);
+    EXPECT_EQ(WaitForExit(program, 2s), 128 + SIGTERM);
 }
 
 // --delay, as XScreenSaver's settings write it: 40000 microseconds between frames show about
@@ -484,7 +577,8 @@ TEST_F(PavoInAWindow, OneTerminationSignalEndsItEvenDuringARestart) {
         XResizeWindow(server.connection, window, 640, 480);
         XSync(server.connection, False);
         kill(program.pid, SIGTERM);
-        EXPECT_EQ(WaitForExit(program, 10s), 0) << "one SIGTERM did not end it; stderr: " << ReadErrors(program);
+        EXPECT_EQ(WaitForExit(program, 10s), 128 + SIGTERM)
+            << "one SIGTERM did not end it; stderr: " << ReadErrors(program);
         TearDown();
     }
 }
@@ -495,7 +589,7 @@ TEST_F(PavoInAWindow, RootWithoutAWindowNamedDrawsOnTheRootWindow) {
     ASSERT_NO_FATAL_FAILURE(Launch({PAVO_PATH, "--root"}));
     EXPECT_NE(FrameIn(0, 0, 800, 600), 0) << ReadErrors(program);
     kill(program.pid, SIGINT);
-    EXPECT_EQ(WaitForExit(program, 2s), 0);
+    EXPECT_EQ(WaitForExit(program, 2s), 128 + SIGINT);
 }
 
 // An input-only window shows nothing: refused in one line, not with Xlib's report of BadMatch.

@@ -118,7 +118,7 @@ protected:
 
     // Starts the daemon as the user and has it run the list's first hack, once it answers.
     void StartDaemonOnTheFirstHack() {
-        daemon = Spawn(As({"xscreensaver", "-no-splash"}), {});
+        daemon = Spawn(As({"xscreensaver", "-no-splash", "-verbose"}), {});
         ASSERT_GT(daemon.pid, 0);
         bool selected = false;
         for (int tries = 0; tries < 100 && !selected; ++tries) {
@@ -172,6 +172,9 @@ TEST_F(XScreenSaverUser, ListAddsPavoOnceAndTheDaemonRunsItFromThere) {
 
     ASSERT_EQ(RunCommand(As({"xscreensaver-command", "-deactivate"}), {}), 0);
     EXPECT_TRUE(EndsWithin(hacks[0], 5s)) << "-deactivate did not end pavo";
+    // The daemon takes a hack it stopped that ends any way but killed by its SIGTERM for a fault.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(ReadErrors(daemon).find("exited abnormally"), std::string::npos) << ReadErrors(daemon);
 }
 
 // On two monitors (Xorg's dummy driver, as root) the daemon makes a window on each and runs a

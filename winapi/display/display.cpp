@@ -79,6 +79,10 @@ bool DisplayStart() {
 
 void DisplayNeedX11() { choice.needX11 = true; }
 
+CloseSignalEnd DisplayCloseSignalEnd() {
+    return choice.needX11 ? CloseSignalEnd::kDieOfSignal : CloseSignalEnd::kStatusZero;
+}
+
 bool DisplayScreenSize(DisplaySize& pixels, DisplaySize& points) {
     return choice.driver != nullptr && choice.driver->screenSize(pixels, points);
 }

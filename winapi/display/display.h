@@ -86,6 +86,11 @@ const char* DisplayError();
 bool DisplayStart();
 // Only an X display can draw in another program's window: asked before the start.
 void DisplayNeedX11();
+// How a close signal ends the program: with status 0, as its own windows end on one, or killed
+// by the signal, as a hack in another program's window ends (what XScreenSaver expects of the
+// hacks it stops: it logs any other end as abnormal).
+enum class CloseSignalEnd { kStatusZero, kDieOfSignal };
+CloseSignalEnd DisplayCloseSignalEnd();
 // The primary screen in device pixels and in points.
 bool DisplayScreenSize(DisplaySize& pixels, DisplaySize& points);
 // The monitors, the primary first, in device pixels with the primary's top-left at (0, 0), as

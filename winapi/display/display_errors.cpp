@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "winapi/display/answer_deadline.h"
 #include "winapi/display/display_state.h"
 
 bool DisplayFail(DisplayErrorKind kind, const char* text) {
     display.error.kind = kind;
-    std::snprintf(display.error.text, sizeof display.error.text, "%s", text != nullptr ? text : "");
+    // Names from the environment go into the line: their control characters are shown, not sent.
+    const std::string line = EscapeControls(text != nullptr ? text : "");
+    std::snprintf(display.error.text, sizeof display.error.text, "%s", line.c_str());
     return false;
 }
 

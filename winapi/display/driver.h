@@ -6,6 +6,7 @@
 // display's error set (display_errors.h).
 #pragma once
 
+#include "winapi/display/answer_deadline.h"
 #include "winapi/display/display.h"
 
 struct DisplayDriver {

@@ -246,21 +246,33 @@ bool Reachable() {
     return name != nullptr && *name != '\0' && (name[0] == '/' || (runtimeDir != nullptr && *runtimeDir != '\0'));
 }
 
+// The display libwayland connects to, for messages: WAYLAND_SOCKET, a connection handed over
+// already, comes before WAYLAND_DISPLAY.
+std::string DisplayName() {
+    const char* socket = std::getenv("WAYLAND_SOCKET");
+    if (socket != nullptr && *socket != '\0') return std::string("the Wayland display on WAYLAND_SOCKET=") + socket;
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return std::string("the Wayland display '") + (name != nullptr && *name != '\0' ? name : "wayland-0") + "'";
+}
+
 bool Start() {
     if (wayland.display != nullptr) return true;
     wl_log_set_handler_client(Quiet);
+    // libwayland takes WAYLAND_SOCKET out of the environment as it reads it.
+    const std::string name = DisplayName();
+    const AnswerDeadline deadline(name, DisplayCloseSignalEnd());
     wayland.display = wl_display_connect(nullptr);
     if (wayland.display == nullptr) {
-        const char* name = std::getenv("WAYLAND_DISPLAY");
-        const std::string text = std::string("cannot connect to the Wayland display '") +
-                                 (name != nullptr && *name != '\0' ? name : "wayland-0") + "'";
+        const bool handedOver = name.find("WAYLAND_SOCKET") != std::string::npos;
+        const std::string text =
+            "cannot connect to " + name + (handedOver ? " (it is used before WAYLAND_DISPLAY)" : "");
         return FailStart(text.c_str());
     }
     wayland.registry = wl_display_get_registry(wayland.display);
     wl_registry_add_listener(wayland.registry, &kRegistryListener, nullptr);
     // The globals, then what the outputs and the seat say of themselves.
     if (wl_display_roundtrip(wayland.display) < 0 || wl_display_roundtrip(wayland.display) < 0) {
-        return FailStart("the connection to the Wayland compositor failed as it started");
+        return FailStart(("the connection to " + name + " failed as it started").c_str());
     }
     if (wayland.compositor == nullptr || wayland.wmBase == nullptr) {
         return FailStart("the Wayland compositor offers no xdg-shell windows");

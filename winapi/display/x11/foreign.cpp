@@ -20,6 +20,7 @@
 #include <string>
 
 #include "winapi/display/display_errors.h"
+#include "winapi/display/driver.h"
 #include "winapi/display/x11/state.h"
 #include "winapi/display/events.h"
 #include "winapi/display/x11/screen.h"
@@ -33,11 +34,16 @@ Display* OwnConnection() { return x11.foreign.connection; }
 bool OpenConnection() {
     if (x11.foreign.connection != nullptr) return true;
     Display* connection = nullptr;
-    const std::string printed = CatchStandardError([&connection] { connection = XOpenDisplay(nullptr); });
+    std::string printed;
+    {
+        // The deadline copies standard error before it is caught, for its own line.
+        const AnswerDeadline deadline(X11DisplayName(), DisplayCloseSignalEnd());
+        printed = CatchStandardError([&connection] { connection = XOpenDisplay(nullptr); });
+    }
     if (connection == nullptr) {
         const char* name = std::getenv("DISPLAY");
         std::string text = name == nullptr || *name == '\0' ? std::string("DISPLAY is not set: there is no X display")
-                                                            : std::string("cannot open the X display '") + name + "'";
+                                                            : "cannot open " + X11DisplayName();
         if (!printed.empty()) text += ": " + printed;
         return DisplayFail(DisplayErrorKind::kNotSupported, text.c_str());
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "winapi/display/display_errors.h"
+#include "winapi/display/driver.h"
 #include "winapi/display/x11/state.h"
 #include "winapi/display/x11/x11.h"
 #include "winapi/display/x11/errors.h"
@@ -38,11 +39,16 @@ std::string ConnectionFailure(const char* requested) {
         return std::string("cannot start SDL's video (") + SDL_GetError() + ")";
     }
     const char* name = std::getenv("DISPLAY");
-    return name != nullptr && *name != '\0' ? std::string("cannot connect to the X display '") + name + "'"
+    return name != nullptr && *name != '\0' ? "cannot connect to " + X11DisplayName()
                                             : std::string("cannot connect to an X display: DISPLAY is not set");
 }
 
 }  // namespace
+
+std::string X11DisplayName() {
+    const char* name = std::getenv("DISPLAY");
+    return std::string("the X display '") + (name != nullptr ? name : "") + "'";
+}
 
 bool SdlReachable() {
     const char* name = std::getenv("DISPLAY");
@@ -76,7 +82,12 @@ bool SdlStart() {
     // and handing it the errors it does not take: that must be the layer's, not Xlib's report.
     InstallXErrorHandlers();
     int started = -1;
-    const std::string printed = CatchStandardError([&started] { started = SDL_Init(SDL_INIT_VIDEO); });
+    std::string printed;
+    {
+        // The deadline copies standard error before it is caught, for its own line.
+        const AnswerDeadline deadline(X11DisplayName(), DisplayCloseSignalEnd());
+        printed = CatchStandardError([&started] { started = SDL_Init(SDL_INIT_VIDEO); });
+    }
     if (started != 0) {
         const std::string reason = ConnectionFailure(requested) + (printed.empty() ? "" : ": " + printed);
         DisplayFail(DisplayErrorKind::kNotSupported, reason.c_str());

@@ -3,9 +3,13 @@
 // SDL's dummy driver for the layer's tests.
 #pragma once
 
+#include <string>
+
 #include "winapi/display/display.h"
 
 // video.cpp
+// The X display DISPLAY names, for messages: "the X display ':1'".
+std::string X11DisplayName();
 bool SdlReachable();
 bool SdlStart();
 void SdlShutdown();
