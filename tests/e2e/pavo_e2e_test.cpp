@@ -789,3 +789,27 @@ TEST(PavoOnSeveralMonitors, TheSaverTakesOddMonitorsAndRefusesTooManyInOneLine) 
     std::remove(again.errorsPath.c_str());
     StopXServer(server);
 }
+
+// Every output turned off: the display answers, and the line says that no monitor is lit
+// rather than that it could not be reached.
+TEST(PavoOnSeveralMonitors, EveryOutputOffIsOneLineThatSaysSo) {
+    XServer server;
+    if (!StartDummyXServer(server, {{0, 0, 800, 600, true}})) {
+        StopXServer(server);
+        GTEST_SKIP() << "needs root and Xorg's dummy driver (xserver-xorg-video-dummy)";
+    }
+    ASSERT_TRUE(PlaceMonitors(server, {}));
+    std::vector<std::string> env = kQuietSdl;
+    env.push_back("DISPLAY=" + server.display);
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--saver"}}) {
+        std::vector<std::string> argv = {PAVO_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        Child program = Spawn(argv, env, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
+        EXPECT_EQ(WaitForExit(program, 10s), 1);
+        EXPECT_EQ(ReadErrors(program), "pavo: no screen to draw on: the X display '" + server.display +
+                                           "' has no monitor lit: every output is off\n");
+        Stop(program);
+        std::remove(program.errorsPath.c_str());
+    }
+    StopXServer(server);
+}

@@ -182,6 +182,15 @@ void WatchScreenChanges() {
     XFlush(OwnConnection());
 }
 
+bool X11NoMonitorLit() {
+    int major = 0, minor = 0;
+    if (!OpenConnection() || !XRRQueryVersion(OwnConnection(), &major, &minor)) return false;
+    // Before RandR 1.5 there are no monitors to count.
+    if (major < 1 || (major == 1 && minor < 5)) return false;
+    DisplayMonitor first;
+    return RandrMonitors(OwnConnection(), &first, 1) == 0;
+}
+
 unsigned long DisplayRootWindow() {
     DisplayNeedX11();  // only X11 has a root window to draw in
     if (!OpenConnection()) return 0;

@@ -15,6 +15,9 @@ bool ForeignWindowErrored(unsigned long id);
 bool TakeCoverEvent(const _XEvent& event);
 // RandR's monitors, as DisplayMonitors gives them; 0 where RandR has none to say.
 int X11Monitors(DisplayMonitor* monitors, int capacity);
+// Whether the X display answers and RandR says every output is off: SDL then finds no screen
+// and says only that it could not start.
+bool X11NoMonitorLit();
 // The primary monitor's top-left in X's coordinates; false where RandR cannot say.
 bool X11PrimaryOrigin(int& x, int& y);
 // Starts watching the X screen for RandR changes of its monitors.

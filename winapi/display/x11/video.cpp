@@ -89,7 +89,10 @@ bool SdlStart() {
         printed = CatchStandardError([&started] { started = SDL_Init(SDL_INIT_VIDEO); });
     }
     if (started != 0) {
-        const std::string reason = ConnectionFailure(requested) + (printed.empty() ? "" : ": " + printed);
+        const bool onX11 = requested == nullptr || *requested == '\0' || std::strcmp(requested, "x11") == 0;
+        const std::string reason = onX11 && X11NoMonitorLit()
+                                       ? X11DisplayName() + " has no monitor lit: every output is off"
+                                       : ConnectionFailure(requested) + (printed.empty() ? "" : ": " + printed);
         DisplayFail(DisplayErrorKind::kNotSupported, reason.c_str());
         x11.video.failed = true;
         return false;
