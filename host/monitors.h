@@ -8,7 +8,7 @@
 // monitors change while the primary keeps its size, the covers are made anew, so that an added or
 // moved monitor is covered and a removed one leaves no window behind. A change is looked for on
 // WM_DISPLAYCHANGE and once a second besides: Windows may send the message before its list of
-// monitors has caught up, and Wine sends none when the primary keeps its size.
+// monitors has caught up, and Wine sends none, not even for a new primary of another size.
 //
 // Error convention: a cover that cannot be made is left out. More monitors than can be covered
 // fail the run: the calls that find them return false with one line in `error`.

@@ -170,6 +170,20 @@ bool OnMonitorsChanged(HWND hwnd, int width, int height) {
     return false;
 }
 
+// The screensaver's own look at the monitors, once a second: Windows may report a change before
+// its list is new, and Wine reports none at all, not even of a new primary of another size. A
+// primary whose size is not the frame's starts the animation over, as WM_DISPLAYCHANGE would;
+// otherwise the covers follow the others.
+void CheckMonitors(HWND hwnd) {
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    if (width > 0 && height > 0 && (width != frameBuffer.width || height != frameBuffer.height)) {
+        OnMonitorsChanged(hwnd, width, height);
+        return;
+    }
+    FollowMonitorsOrEnd(hwnd);
+}
+
 }  // namespace
 
 // Takes where the pointer is now as where it started, and where the monitors' coordinates begin.
@@ -225,9 +239,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         case WM_TIMER:
             // No erase: frames follow each other without a black flash.
             InvalidateRect(hwnd, &hostState.invalidRect, FALSE);
-            // The screensaver also looks for other monitors itself: Wine reports no change while
-            // the primary keeps its size, and Windows may report one before its list is new.
-            if (hostState.mode == RunMode::kScreensaver && MonitorCheckDue(GetTickCount())) FollowMonitorsOrEnd(hwnd);
+            if (hostState.mode == RunMode::kScreensaver && MonitorCheckDue(GetTickCount())) CheckMonitors(hwnd);
             return 0;
         case WM_KEYDOWN:
             OnKey(hwnd, wParam);

@@ -200,6 +200,31 @@ TEST(PavoScreensaverUnderWineOnSeveralMonitors, FollowsMonitorsAsTheyChange) {
     EndScreensaver(program, server);
 }
 
+// Another monitor made the primary, of another size (Wine says nothing of it): the animation
+// starts over at the new size on the new primary with the other black, and back again; a move
+// of the pointer still ends it then.
+TEST(PavoScreensaverUnderWineOnSeveralMonitors, StartsOverOnANewPrimaryOfAnotherSize) {
+    if (std::getenv("WINEPREFIX") == nullptr) GTEST_SKIP() << "no WINEPREFIX: run through scripts/test.sh";
+    const std::vector<MonitorPlace> left = {{0, 0, 1024, 768, true}, {1024, 0, 800, 600, false}};
+    const std::vector<MonitorPlace> right = {{0, 0, 1024, 768, false}, {1024, 0, 800, 600, true}};
+    XServer server;
+    if (!StartDummyXServer(server, left)) {
+        StopXServer(server);
+        GTEST_SKIP() << "needs root and Xorg's dummy driver (xserver-xorg-video-dummy)";
+    }
+    Child program = StartScreensaverOn(server);
+    ASSERT_NE(WaitForWindow(server, "pavo.scr", 30s), 0u) << ReadErrors(program);
+    ExpectOnThePrimary(server, left, true, 10s);
+    for (const auto& layout : {right, left}) {
+        ASSERT_TRUE(PlaceMonitors(server, layout));
+        ExpectOnThePrimary(server, layout, true, 5s);
+        EXPECT_EQ(WaitForExit(program, 0ms), -1) << "pavo.scr ended: " << ReadErrors(program);
+    }
+    ASSERT_EQ(RunCommand({"xdotool", "mousemove_relative", "--", "60", "0"}, {"DISPLAY=" + server.display}), 0);
+    EXPECT_EQ(WaitForExit(program, 5s), 0) << "a move of the pointer did not end it";
+    EndScreensaver(program, server);
+}
+
 // Any key, any button, or the pointer moved more than a little ends it with status 0; a jitter
 // of 2 pixels does not.
 TEST_F(PavoScreensaverUnderWine, EndsOnAKeyAButtonOrAMoveButNotOnJitter) {
