@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -163,16 +164,15 @@ TEST_F(PavoOnWayland, CarriesOnWhenTheOutputChanges) {
         const char* change;
         int width;
         int height;
-        bool exact;
     } changes[] = {
-        {"resolution 800x600", 800, 600, true},  // the window and its frame follow the output
-        {"scale 2", 1280, 720, true},            // the pixels stay; the surface's scale follows
+        {"resolution 800x600", 800, 600},  // the window and its frame follow the output
+        {"scale 2", 1280, 720},            // the pixels stay; the surface's scale follows
         // Fractional: the output's pixels through a viewport (before, SDL's whole scale made the
         // compositor shrink the picture until pavo started again). At 1.25 the output is a whole
-        // number of points; at 1.5 it is 853.33 points wide, which no surface covers one to one,
-        // so the compositor scales a little and only carrying on is asked.
-        {"scale 1.25", 1280, 720, true},
-        {"scale 1.5", 1280, 720, false},
+        // number of points; at 1.5 it is 853.33, which the compositor rounds down to 853 and draws
+        // over 1280 pixels all the same.
+        {"scale 1.25", 1280, 720},
+        {"scale 1.5", 1280, 720},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.change);
@@ -184,10 +184,8 @@ TEST_F(PavoOnWayland, CarriesOnWhenTheOutputChanges) {
         compositor.height = c.height;
         std::this_thread::sleep_for(1s);
         EXPECT_EQ(WaitForExit(program, 0ms), -1) << "pavo ended: " << ReadErrors(program);
-        if (c.exact) {
-            FrameMatcher changed(c.width, c.height);
-            EXPECT_NE(changed.Find(Screenshot(compositor), 2000), 0) << "no exact frame after the output's change";
-        }
+        FrameMatcher changed(c.width, c.height);
+        EXPECT_NE(changed.Find(OutputPixels(compositor), 2000), 0) << "no exact frame after the output's change";
         Keys({"Escape"});
         EXPECT_EQ(WaitForExit(program, 3s), 0);
         EXPECT_EQ(ReadErrors(program), "");
@@ -370,6 +368,48 @@ TEST_F(PavoOnWayland, SaverDrawsOnThePrimaryOutputAndCoversTheOthers) {
     Keys({"Escape"});
     EXPECT_EQ(WaitForExit(program, 3s), 0);
     EXPECT_EQ(ReadErrors(program), "");
+}
+
+// An output whose size in points is not whole (the compositor rounds it down): the picture covers
+// every device pixel, none of the desktop showing, and one buffer pixel lands on one device pixel
+// where the output's scale is the simple fraction its sizes point to, as sway's are. Full screen
+// and as the saver, on the overlay layer, where a second output of the same kind is covered black
+// to its last pixel.
+TEST_F(PavoOnWayland, CoversAnOutputOfFractionalPointsExactly) {
+    const OutputCase outputs[] = {{1024, 768, 1.5}, {1366, 768, 1.5}, {1001, 751, 2}};
+    for (const OutputCase& output : outputs) {
+        for (const bool saver : {false, true}) {
+            SCOPED_TRACE(testing::Message() << output.width << "x" << output.height << " at scale " << output.scale
+                                            << (saver ? ", --saver" : ""));
+            std::ostringstream second;
+            second << "output HEADLESS-2 mode " << output.width << "x" << output.height << " position 2000 0 scale "
+                   << output.scale << "\noutput * bg #3366cc solid_color\n";
+            ASSERT_TRUE(StartCompositor(compositor, output.width, output.height, output.scale, saver ? 2 : 1,
+                                        saver ? second.str() : "output * bg #3366cc solid_color\n"))
+                << ReadErrors(compositor.process);
+            std::vector<std::string> env = CompositorEnv(compositor);
+            env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+            for (const std::string& e : SanitizerEnv()) env.push_back(e);
+            std::vector<std::string> argv = {PAVO_PATH};
+            if (saver) argv.push_back("--saver");
+            program = Spawn(argv, env, {"SDL_VIDEODRIVER", "DISPLAY"});
+            bool exact = false;
+            for (const auto deadline = Clock::now() + 10s; Clock::now() < deadline && !exact;) {
+                std::this_thread::sleep_for(300ms);
+                exact = FrameMatcher(output.width, output.height).Find(OutputPixels(compositor), 2000) != 0;
+            }
+            EXPECT_TRUE(exact) << "no exact frame over the whole output: " << ReadErrors(program);
+            bool black = !saver;
+            for (const auto deadline = Clock::now() + 3s; Clock::now() < deadline && !black;) {
+                const std::vector<uint8_t> other = OutputPixels(compositor, 1);
+                black = !other.empty() && std::all_of(other.begin(), other.end(), [](uint8_t b) { return b == 0; });
+                if (!black) std::this_thread::sleep_for(200ms);
+            }
+            EXPECT_TRUE(black) << "the other output is not black to its last pixel";
+            EXPECT_EQ(WaitForExit(program, 0ms), -1) << "pavo ended: " << ReadErrors(program);
+            TearDown();
+        }
+    }
 }
 
 // The compositor dies under the program, while it sleeps paused and while it animates.

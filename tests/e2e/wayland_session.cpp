@@ -125,10 +125,10 @@ std::vector<std::string> CompositorEnv(const Compositor& compositor) {
             "SWAYSOCK=" + compositor.ipcSocket};
 }
 
-std::vector<uint8_t> Screenshot(Compositor& compositor, const std::string& output) {
-    std::vector<std::string> argv = {"grim", "-t", "ppm", "-"};
-    if (!output.empty()) argv.insert(argv.begin() + 1, {"-o", output});
-    const std::string ppm = RunForOutput(argv, CompositorEnv(compositor));
+namespace {
+
+// A PPM picture in the frame buffer's layout; empty when it is not one.
+std::vector<uint8_t> FromPpm(const std::string& ppm) {
     // P6, width, height, 255, then rows top-down of red-green-blue.
     int width = 0, height = 0, maximum = 0, headerLength = 0;
     if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &headerLength) != 3 || maximum != 255) {
@@ -148,6 +148,18 @@ std::vector<uint8_t> Screenshot(Compositor& compositor, const std::string& outpu
         }
     }
     return shot;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Screenshot(Compositor& compositor, const std::string& output) {
+    std::vector<std::string> argv = {"grim", "-t", "ppm", "-"};
+    if (!output.empty()) argv.insert(argv.begin() + 1, {"-o", output});
+    return FromPpm(RunForOutput(argv, CompositorEnv(compositor)));
+}
+
+std::vector<uint8_t> OutputPixels(Compositor& compositor, int output) {
+    return FromPpm(RunForOutput({OUTPUT_PIXELS_PATH, std::to_string(output)}, CompositorEnv(compositor)));
 }
 
 bool SendKeys(Compositor& compositor, const std::vector<std::string>& keys) {

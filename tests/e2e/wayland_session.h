@@ -37,6 +37,10 @@ std::vector<std::string> CompositorEnv(const Compositor& compositor);
 // The whole output in the frame buffer's layout (24-bit blue-green-red, rows bottom-up, padded
 // to four bytes), or only the output grim calls `output`; empty when grim fails.
 std::vector<uint8_t> Screenshot(Compositor& compositor, const std::string& output = "");
+// The Nth output the compositor lists (from 0) at its own device pixels, through wlroots'
+// screencopy (output_pixels), in the same layout: grim draws an output over its points, and so
+// resamples one whose points are not whole. Empty when the copy fails.
+std::vector<uint8_t> OutputPixels(Compositor& compositor, int output = 0);
 
 // Presses and releases each key (xkb key names: "Pause", "Next", "Escape") on a new virtual
 // keyboard, after giving the focused window time to take the keyboard; false when wtype fails.

@@ -28,7 +28,8 @@ struct WaylandCover {
     xdg_toplevel* toplevel = nullptr;
     wp_viewport* viewport = nullptr;
     wl_buffer* buffer = nullptr;
-    DisplayRect rect;  // the monitor's, in device pixels
+    DisplayRect rect;         // the monitor's, in device pixels
+    uint32_t outputName = 0;  // its output's global
     uint32_t pixel = 0;
     int scale = 1;  // the output's whole scale
     int width = 0;  // as configured, in points
@@ -55,14 +56,20 @@ void Paint(WaylandCover& cover) {
     if (!cover.shown || !cover.configured || cover.width <= 0 || cover.height <= 0) return;
     if (cover.buffer != nullptr) wl_buffer_destroy(cover.buffer);  // sized for the last configure
     const bool viewport = wayland.viewporter != nullptr;
-    if (viewport) {
+    // As the window's over its output: the same pixels one to one, past its edge where its
+    // points fall short of them (layout.h).
+    const WaylandOutput* output = FindOutput(cover.outputName);
+    BufferLayout layout = LayoutForWindow(cover.width, cover.height, true, MeasureOutput(output), viewport);
+    if (output == nullptr)
+        layout = BufferLayout{cover.width * cover.scale, cover.height * cover.scale, cover.scale, 0, 0};
+    if (layout.viewWidth > 0) {
         if (cover.viewport == nullptr) cover.viewport = wp_viewporter_get_viewport(wayland.viewporter, cover.surface);
-        wp_viewport_set_destination(cover.viewport, cover.width, cover.height);
-        cover.buffer = SolidBuffer(cover.pixel, cover.rect.right - cover.rect.left, cover.rect.bottom - cover.rect.top);
-    } else {
-        wl_surface_set_buffer_scale(cover.surface, cover.scale);
-        cover.buffer = SolidBuffer(cover.pixel, cover.width * cover.scale, cover.height * cover.scale);
+        wp_viewport_set_destination(cover.viewport, layout.viewWidth, layout.viewHeight);
+    } else if (cover.viewport != nullptr) {
+        wp_viewport_set_destination(cover.viewport, -1, -1);
     }
+    wl_surface_set_buffer_scale(cover.surface, layout.scale);
+    cover.buffer = SolidBuffer(cover.pixel, layout.width, layout.height);
     if (cover.buffer == nullptr) return;  // no memory: the surface stays unmapped
     wl_surface_attach(cover.surface, cover.buffer, 0, 0);
     wl_surface_damage(cover.surface, 0, 0, cover.width, cover.height);
@@ -149,6 +156,7 @@ int WaylandOpenCover(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_
     }
     WaylandCover& cover = covers[slot];
     cover.rect = rect;
+    cover.outputName = output->globalName;
     cover.scale = output->current.scale;
     cover.pixel = uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
     cover.surface = wl_compositor_create_surface(wayland.compositor);
@@ -156,10 +164,8 @@ int WaylandOpenCover(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_
         cover.layerSurface = zwlr_layer_shell_v1_get_layer_surface(wayland.layerShell, cover.surface, output->output,
                                                                    ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "cover");
         zwlr_layer_surface_v1_add_listener(cover.layerSurface, &kLayerListener, &cover);
-        zwlr_layer_surface_v1_set_anchor(cover.layerSurface,
-                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                             ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
         zwlr_layer_surface_v1_set_exclusive_zone(cover.layerSurface, -1);
+        PlaceOverOutput(cover.layerSurface, LayerSizeOver(MeasureOutput(output)));
     } else {
         cover.xdgSurface = xdg_wm_base_get_xdg_surface(wayland.wmBase, cover.surface);
         xdg_surface_add_listener(cover.xdgSurface, &kSurfaceListener, &cover);

@@ -105,6 +105,7 @@ struct WaylandWindow {
     char title[128] = {};
     char className[64] = {};
     bool outputGone = false;  // the layer surface's output went: made again on the primary
+    DisplaySize layerSize;    // the layer surface's size as asked, in points; 0: its output's
     int width = 0;            // device pixels
     int height = 0;
     WaylandBuffers* buffers = nullptr;
@@ -163,6 +164,10 @@ void WaylandReset();
 void WaylandPumpWindow();
 // An output changed or went: the window's layout follows it.
 void OutputChanged();
+// Asks for a layer surface over all of its output at `size` points (LayerSizeOver): for 0 x 0
+// anchored to every edge, the output's own size; for a size of its own, anchored to the top-left,
+// since the compositor would centre it between the edges, a point off where the difference is odd.
+void PlaceOverOutput(zwlr_layer_surface_v1* surface, const DisplaySize& size);
 
 // --- covers.cpp: the back end's covers (driver.h) ---------------------------------------------
 int WaylandOpenCover(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_t blue);

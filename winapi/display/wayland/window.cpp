@@ -39,11 +39,29 @@ BufferLayout LayoutFor(const WaylandWindow& window) {
                            wayland.viewporter != nullptr);
 }
 
+DisplaySize LayerSizeFor(const WaylandWindow& window) {
+    return LayerSizeOver(MeasureOutput(FindOutput(window.outputName)));
+}
+
+// Asks the compositor for the layer surface's size anew where the output's needs another; true
+// when it did, and a configure of that size is to come.
+bool AskLayerSize(WaylandWindow& window) {
+    const DisplaySize size = LayerSizeFor(window);
+    if (size.width == window.layerSize.width && size.height == window.layerSize.height) return false;
+    window.layerSize = size;
+    PlaceOverOutput(window.layerSurface, size);
+    return true;
+}
+
 // New buffers where the layout changed; the surface hears of a new image as of a new size, and
 // paints it whole. `opening`: the size is told as the window opens instead.
 bool Relayout(bool opening) {
     WaylandWindow& window = Window();
     if (!window.configured) return true;
+    if (window.layerSurface != nullptr && AskLayerSize(window)) {
+        wl_surface_commit(window.surface);  // the configure it brings lays the window out
+        return true;
+    }
     const BufferLayout layout = LayoutFor(window);
     if (window.buffers != nullptr && SameBufferLayout(BuffersLayout(*window.buffers), layout)) return true;
     DestroyBuffers(window.buffers, true);
@@ -151,10 +169,8 @@ void GiveRole() {
         window.layerSurface = zwlr_layer_shell_v1_get_layer_surface(
             wayland.layerShell, window.surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, window.className);
         zwlr_layer_surface_v1_add_listener(window.layerSurface, &kLayerListener, nullptr);
-        zwlr_layer_surface_v1_set_anchor(window.layerSurface,
-                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                             ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-        zwlr_layer_surface_v1_set_size(window.layerSurface, 0, 0);
+        window.layerSize = LayerSizeFor(window);
+        PlaceOverOutput(window.layerSurface, window.layerSize);
         zwlr_layer_surface_v1_set_exclusive_zone(window.layerSurface, -1);  // over panels too
         zwlr_layer_surface_v1_set_keyboard_interactivity(window.layerSurface,
                                                          ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
@@ -241,9 +257,14 @@ bool WaylandPointer(int& x, int& y) {
     const WaylandWindow& window = Window();
     const WaylandPointerState& pointer = wayland.pointer;
     if (pointer.surface != nullptr && CoverPoint(pointer.surface, pointer.x, pointer.y, x, y)) return true;
-    if (!window.open || !pointer.over || window.pointsWidth <= 0 || window.pointsHeight <= 0) return false;
-    x = static_cast<int>(pointer.x * window.width / window.pointsWidth);
-    y = static_cast<int>(pointer.y * window.height / window.pointsHeight);
+    if (!window.open || !pointer.over || window.buffers == nullptr) return false;
+    // The surface's points: its viewport's, or its buffer's at the scale it is declared at.
+    const BufferLayout layout = BuffersLayout(*window.buffers);
+    const int pointsWidth = layout.viewWidth > 0 ? layout.viewWidth : layout.width / layout.scale;
+    const int pointsHeight = layout.viewHeight > 0 ? layout.viewHeight : layout.height / layout.scale;
+    if (pointsWidth <= 0 || pointsHeight <= 0) return false;
+    x = static_cast<int>(pointer.x * window.width / pointsWidth);
+    y = static_cast<int>(pointer.y * window.height / pointsHeight);
     return true;
 }
 
@@ -281,6 +302,13 @@ void WaylandPumpWindow() {
 void WaylandReset() {
     WaylandCloseWindow();
     WaylandCloseCovers();
+}
+
+void PlaceOverOutput(zwlr_layer_surface_v1* surface, const DisplaySize& size) {
+    const uint32_t topLeft = ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT;
+    const uint32_t edges = topLeft | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
+    zwlr_layer_surface_v1_set_anchor(surface, size.width > 0 ? topLeft : edges);
+    zwlr_layer_surface_v1_set_size(surface, static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height));
 }
 
 void OutputChanged() {
