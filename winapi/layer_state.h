@@ -28,7 +28,7 @@ struct WinapiMonitor {
     bool known = false;
 };
 
-constexpr int kMaxMonitors = 64;
+constexpr int kMaxMonitors = kMaxDisplayMonitors;
 
 struct WinapiCursor {
     DisplayCursor* display = nullptr;  // null where the display has no cursors
@@ -82,7 +82,7 @@ struct WinapiWindow {
 
 // window.cpp: further top-level windows, while the layer's own lives: covers of one colour (the
 // class's brush) over a monitor, as the screensaver puts over the monitors it does not draw on.
-constexpr int kMaxCovers = 63;
+constexpr int kMaxCovers = kMaxDisplayMonitors - 1;  // every monitor but the window's
 
 // window.cpp: registered classes.
 constexpr int kMaxClasses = 4;

@@ -42,7 +42,7 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
 
 void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
 
-const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+const wl_registry_listener kRegistryListener = {.global = OnGlobal, .global_remove = OnGlobalRemove};
 
 uint32_t Now() {
     using namespace std::chrono;

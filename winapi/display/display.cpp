@@ -21,7 +21,7 @@ DisplayState display;
 
 namespace {
 
-const DisplayDriver* const kDriversInOrder[] = {&kWaylandDriver, &kSdlDriver};
+const DisplayDriver* const kDriversInOrder[] = {&kWaylandDriver, &kX11Driver};
 
 struct Choice {
     const DisplayDriver* driver = nullptr;  // null: none started
@@ -67,7 +67,7 @@ bool DisplayStart() {
     if (Named("SDL_VIDEODRIVER")) {
         const DisplayDriver* driver =
             std::strcmp(std::getenv("SDL_VIDEODRIVER"), kWaylandDriver.name) == 0 && !choice.needX11 ? &kWaylandDriver
-                                                                                                     : &kSdlDriver;
+                                                                                                     : &kX11Driver;
         started = driver->start();
         if (started) choice.driver = driver;
     } else {

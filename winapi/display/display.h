@@ -22,6 +22,10 @@
 
 struct SDL_Window;
 
+// The most monitors the display hands over, the primary among them: every count of monitors,
+// outputs and covers below and above is this one's.
+constexpr int kMaxDisplayMonitors = 64;
+
 // A size in device pixels, or in the compositor's points (which differ on a scaled output).
 struct DisplaySize {
     int width = 0;

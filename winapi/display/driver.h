@@ -43,7 +43,7 @@ struct DisplayDriver {
 extern const DisplayDriver kWaylandDriver;
 // SDL's window on X11, and SDL's other drivers (the dummy one, for the layer's tests) when
 // SDL_VIDEODRIVER names them.
-extern const DisplayDriver kSdlDriver;
+extern const DisplayDriver kX11Driver;
 
 // The serial for a new window image (see DisplayImage), from one count for all back ends.
 uint64_t NextImageSerial();

@@ -110,7 +110,7 @@ void Add(AreaList& list, const DisplayRect* areas, int count) {
 
 void OnRelease(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->held = false; }
 
-const wl_buffer_listener kBufferListener = {OnRelease};
+const wl_buffer_listener kBufferListener = {.release = OnRelease};
 
 void Release(WaylandBuffers* image) {
     for (ShmBuffer& b : image->buffers) {

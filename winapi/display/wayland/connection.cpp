@@ -97,7 +97,14 @@ void OnDone(void* data, wl_output*) {
     OutputChanged();
 }
 
-const wl_output_listener kOutputListener = {OnGeometry, OnMode, OnDone, OnScale, OnText, OnText};
+const wl_output_listener kOutputListener = {
+    .geometry = OnGeometry,
+    .mode = OnMode,
+    .done = OnDone,
+    .scale = OnScale,
+    .name = OnText,
+    .description = OnText,
+};
 
 void OnLogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
     OutputOf(data)->pending.x = x;
@@ -116,7 +123,13 @@ void OnXdgDone(void* data, zxdg_output_v1* xdgOutput) {
 
 void OnXdgText(void*, zxdg_output_v1*, const char*) {}
 
-const zxdg_output_v1_listener kXdgOutputListener = {OnLogicalPosition, OnLogicalSize, OnXdgDone, OnXdgText, OnXdgText};
+const zxdg_output_v1_listener kXdgOutputListener = {
+    .logical_position = OnLogicalPosition,
+    .logical_size = OnLogicalSize,
+    .done = OnXdgDone,
+    .name = OnXdgText,
+    .description = OnXdgText,
+};
 
 void WatchLogicalPlace(WaylandOutput& output) {
     if (wayland.outputManager == nullptr || output.xdgOutput != nullptr) return;
@@ -176,7 +189,7 @@ void RemoveOutput(uint32_t name) {
 
 void OnPing(void*, xdg_wm_base* wmBase, uint32_t serial) { xdg_wm_base_pong(wmBase, serial); }
 
-const xdg_wm_base_listener kWmBaseListener = {OnPing};
+const xdg_wm_base_listener kWmBaseListener = {.ping = OnPing};
 
 template <typename T>
 T* Bind(uint32_t name, const wl_interface* interface, uint32_t offered, uint32_t wanted) {
@@ -210,7 +223,7 @@ void OnGlobal(void*, wl_registry*, uint32_t name, const char* interface, uint32_
 
 void OnGlobalRemove(void*, wl_registry*, uint32_t name) { RemoveOutput(name); }
 
-const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+const wl_registry_listener kRegistryListener = {.global = OnGlobal, .global_remove = OnGlobalRemove};
 
 // libwayland's own lines (a protocol error, a failed connection) would come before, or in place
 // of, pavo's one line.
@@ -421,27 +434,27 @@ void LoseConnection() {
 }
 
 const DisplayDriver kWaylandDriver = {
-    "wayland",
-    Reachable,
-    Start,
-    Shutdown,
-    ScreenSize,
-    Monitors,
-    WaylandOpenWindow,
-    WaylandCloseWindow,
-    WaylandShowWindow,
-    WaylandWindowShown,
-    WaylandPointer,
-    WaylandOpenCover,
-    WaylandShowCover,
-    WaylandCloseCover,
-    WaylandWindowImage,
-    WaylandPresent,
-    Pump,
-    BeginWait,
-    EndWait,
-    WaylandCreateCursor,
-    WaylandDestroyCursor,
-    WaylandSetCursor,
-    WaylandReset,
+    .name = "wayland",
+    .reachable = Reachable,
+    .start = Start,
+    .shutdown = Shutdown,
+    .screenSize = ScreenSize,
+    .monitors = Monitors,
+    .openWindow = WaylandOpenWindow,
+    .closeWindow = WaylandCloseWindow,
+    .showWindow = WaylandShowWindow,
+    .windowShown = WaylandWindowShown,
+    .pointer = WaylandPointer,
+    .openCover = WaylandOpenCover,
+    .showCover = WaylandShowCover,
+    .closeCover = WaylandCloseCover,
+    .image = WaylandWindowImage,
+    .present = WaylandPresent,
+    .pump = Pump,
+    .beginWait = BeginWait,
+    .endWait = EndWait,
+    .createCursor = WaylandCreateCursor,
+    .destroyCursor = WaylandDestroyCursor,
+    .setCursor = WaylandSetCursor,
+    .reset = WaylandReset,
 };

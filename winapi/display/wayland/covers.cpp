@@ -39,7 +39,7 @@ struct WaylandCover {
     bool shown = false;
 };
 
-constexpr int kMaxWaylandCovers = 64;
+constexpr int kMaxWaylandCovers = kMaxDisplayMonitors;
 WaylandCover covers[kMaxWaylandCovers];
 
 WaylandCover& CoverOf(void* data) { return *static_cast<WaylandCover*>(data); }
@@ -108,7 +108,7 @@ void OnLayerClosed(void* data, zwlr_layer_surface_v1*) {
     cover.configured = false;
 }
 
-const zwlr_layer_surface_v1_listener kLayerListener = {OnLayerConfigure, OnLayerClosed};
+const zwlr_layer_surface_v1_listener kLayerListener = {.configure = OnLayerConfigure, .closed = OnLayerClosed};
 
 void OnToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
     CoverOf(data).width = width > 0 ? width : CoverOf(data).width;
@@ -119,14 +119,19 @@ void OnToplevelClose(void*, xdg_toplevel*) {}  // only the program ends its cove
 void OnBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
 void OnCapabilities(void*, xdg_toplevel*, wl_array*) {}
 
-const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose, OnBounds, OnCapabilities};
+const xdg_toplevel_listener kToplevelListener = {
+    .configure = OnToplevelConfigure,
+    .close = OnToplevelClose,
+    .configure_bounds = OnBounds,
+    .wm_capabilities = OnCapabilities,
+};
 
 void OnSurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial) {
     xdg_surface_ack_configure(surface, serial);
     Configure(CoverOf(data), CoverOf(data).width, CoverOf(data).height);
 }
 
-const xdg_surface_listener kSurfaceListener = {OnSurfaceConfigure};
+const xdg_surface_listener kSurfaceListener = {.configure = OnSurfaceConfigure};
 
 const WaylandOutput* OutputAt(const DisplayRect& rect) {
     for (const WaylandOutput& output : wayland.outputs) {

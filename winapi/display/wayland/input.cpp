@@ -157,8 +157,14 @@ void OnRepeatInfo(void*, wl_keyboard*, int32_t rate, int32_t delay) {
     if (rate <= 0) StopRepeat();
 }
 
-const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnKeyboardEnter, OnKeyboardLeave,
-                                                OnKey,    OnModifiers,     OnRepeatInfo};
+const wl_keyboard_listener kKeyboardListener = {
+    .keymap = OnKeymap,
+    .enter = OnKeyboardEnter,
+    .leave = OnKeyboardLeave,
+    .key = OnKey,
+    .modifiers = OnModifiers,
+    .repeat_info = OnRepeatInfo,
+};
 
 // --- The pointer -------------------------------------------------------------------------------
 
@@ -236,9 +242,21 @@ void OnFrame(void*, wl_pointer*) {}
 void OnAxisSource(void*, wl_pointer*, uint32_t) {}
 void OnAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
 void OnAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
+void OnAxisValue120(void*, wl_pointer*, uint32_t, int32_t) {}
 
-const wl_pointer_listener kPointerListener = {OnPointerEnter, OnPointerLeave, OnMotion,   OnButton,       OnAxis,
-                                              OnFrame,        OnAxisSource,   OnAxisStop, OnAxisDiscrete, nullptr};
+// Every event of the header's version, so that no slot is left null whatever version is bound.
+const wl_pointer_listener kPointerListener = {
+    .enter = OnPointerEnter,
+    .leave = OnPointerLeave,
+    .motion = OnMotion,
+    .button = OnButton,
+    .axis = OnAxis,
+    .frame = OnFrame,
+    .axis_source = OnAxisSource,
+    .axis_stop = OnAxisStop,
+    .axis_discrete = OnAxisDiscrete,
+    .axis_value120 = OnAxisValue120,
+};
 
 // --- The seat ----------------------------------------------------------------------------------
 
@@ -287,7 +305,7 @@ void OnCapabilities(void*, wl_seat* seat, uint32_t capabilities) {
 
 void OnSeatName(void*, wl_seat*, const char*) {}
 
-const wl_seat_listener kSeatListener = {OnCapabilities, OnSeatName};
+const wl_seat_listener kSeatListener = {.capabilities = OnCapabilities, .name = OnSeatName};
 
 // --- Cursors -----------------------------------------------------------------------------------
 

@@ -59,7 +59,7 @@ struct WaylandOutput {
     bool described = false;  // a `done` came
 };
 
-constexpr int kMaxWaylandOutputs = 64;
+constexpr int kMaxWaylandOutputs = kMaxDisplayMonitors;
 
 struct WaylandKeyboardState {
     wl_keyboard* keyboard = nullptr;

@@ -120,7 +120,12 @@ void OnToplevelClose(void*, xdg_toplevel*) {
 void OnBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
 void OnCapabilities(void*, xdg_toplevel*, wl_array*) {}
 
-const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose, OnBounds, OnCapabilities};
+const xdg_toplevel_listener kToplevelListener = {
+    .configure = OnToplevelConfigure,
+    .close = OnToplevelClose,
+    .configure_bounds = OnBounds,
+    .wm_capabilities = OnCapabilities,
+};
 
 void OnSurfaceConfigure(void*, xdg_surface* surface, uint32_t serial) {
     xdg_surface_ack_configure(surface, serial);
@@ -128,7 +133,7 @@ void OnSurfaceConfigure(void*, xdg_surface* surface, uint32_t serial) {
     Configure(window.pendingWidth, window.pendingHeight, window.pendingFullscreen);
 }
 
-const xdg_surface_listener kSurfaceListener = {OnSurfaceConfigure};
+const xdg_surface_listener kSurfaceListener = {.configure = OnSurfaceConfigure};
 
 void OnLayerConfigure(void*, zwlr_layer_surface_v1* surface, uint32_t serial, uint32_t width, uint32_t height) {
     zwlr_layer_surface_v1_ack_configure(surface, serial);
@@ -140,7 +145,7 @@ void OnLayerConfigure(void*, zwlr_layer_surface_v1* surface, uint32_t serial, ui
 // program's window stays when a monitor goes.
 void OnLayerClosed(void*, zwlr_layer_surface_v1*) { Window().outputGone = true; }
 
-const zwlr_layer_surface_v1_listener kLayerListener = {OnLayerConfigure, OnLayerClosed};
+const zwlr_layer_surface_v1_listener kLayerListener = {.configure = OnLayerConfigure, .closed = OnLayerClosed};
 
 void OnEnter(void*, wl_surface*, wl_output* entered) {
     for (const WaylandOutput& output : wayland.outputs) {
@@ -153,7 +158,7 @@ void OnEnter(void*, wl_surface*, wl_output* entered) {
 
 void OnLeave(void*, wl_surface*, wl_output*) {}
 
-const wl_surface_listener kWlSurfaceListener = {OnEnter, OnLeave};
+const wl_surface_listener kWlSurfaceListener = {.enter = OnEnter, .leave = OnLeave};
 
 bool CoversScreen(const DisplayWindowRequest& request) {
     const DisplaySize pixels = MeasureOutput(FindOutput(0)).pixels;

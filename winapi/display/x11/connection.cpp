@@ -9,8 +9,8 @@
 #include "winapi/display/x11/state.h"
 
 void UseConnectionOf(SDL_Window* window) {
-    SdlConnection& connection = x11.connection;
-    connection = SdlConnection{};  // and a pump is due
+    X11ConnectionState& connection = x11.connection;
+    connection = X11ConnectionState{};  // and a pump is due
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (window == nullptr || !SDL_GetWindowWMInfo(window, &info)) return;
@@ -25,7 +25,7 @@ void ForgetConnectionFd() { x11.connection.fd = -1; }
 void NotePumpDue() { x11.connection.pumpDue = true; }
 
 bool TakePumpDue() {
-    SdlConnection& connection = x11.connection;
+    X11ConnectionState& connection = x11.connection;
     const bool due = connection.pumpDue || connection.fd < 0;
     connection.pumpDue = false;
     return due;

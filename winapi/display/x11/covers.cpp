@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kMaxX11Covers = 64;
+constexpr int kMaxX11Covers = kMaxDisplayMonitors;
 
 struct CoverWindows {
     Window windows[kMaxX11Covers] = {};
@@ -46,7 +46,7 @@ void PushPointer(DisplayEventKind kind, int rootX, int rootY, int button, bool p
 
 }  // namespace
 
-int SdlOpenCover(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_t blue) {
+int X11OpenCover(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_t blue) {
     Display* connection = OwnX11Connection();
     if (connection == nullptr) return 0;
     int slot = 0;
@@ -77,14 +77,14 @@ int SdlOpenCover(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_t bl
     return slot + 1;
 }
 
-void SdlShowCover(int cover) {
+void X11ShowCover(int cover) {
     Display* connection = OwnX11Connection();
     if (connection == nullptr || cover < 1 || cover > kMaxX11Covers || covers.windows[cover - 1] == 0) return;
     XMapRaised(connection, covers.windows[cover - 1]);
     XFlush(connection);
 }
 
-void SdlCloseCover(int cover) {
+void X11CloseCover(int cover) {
     Display* connection = OwnX11Connection();
     if (connection == nullptr || cover < 1 || cover > kMaxX11Covers || covers.windows[cover - 1] == 0) return;
     XDestroyWindow(connection, covers.windows[cover - 1]);
@@ -113,7 +113,7 @@ bool TakeCoverEvent(const XEvent& event) {
 }
 
 void X11CloseCovers() {
-    for (int i = 1; i <= kMaxX11Covers; ++i) SdlCloseCover(i);
+    for (int i = 1; i <= kMaxX11Covers; ++i) X11CloseCover(i);
     Display* connection = OwnX11Connection();
     if (connection != nullptr && covers.emptyCursor != 0) XFreeCursor(connection, covers.emptyCursor);
     covers = CoverWindows{};

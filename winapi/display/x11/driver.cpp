@@ -3,9 +3,28 @@
 
 #include "winapi/display/driver.h"
 
-const DisplayDriver kSdlDriver = {
-    "x11",         SdlReachable,    SdlStart,         SdlShutdown,    SdlScreenSize, SdlMonitors,
-    SdlOpenWindow, SdlCloseWindow,  SdlShowWindow,    SdlWindowShown, SdlPointer,    SdlOpenCover,
-    SdlShowCover,  SdlCloseCover,   SdlWindowImage,   SdlPresent,     SdlPump,       SdlBeginWait,
-    SdlEndWait,    SdlCreateCursor, SdlDestroyCursor, SdlSetCursor,   SdlReset,
+const DisplayDriver kX11Driver = {
+    .name = "x11",
+    .reachable = X11Reachable,
+    .start = X11Start,
+    .shutdown = X11Shutdown,
+    .screenSize = X11ScreenSize,
+    .monitors = X11Monitors,
+    .openWindow = X11OpenWindow,
+    .closeWindow = X11CloseWindow,
+    .showWindow = X11ShowWindow,
+    .windowShown = X11WindowShown,
+    .pointer = X11Pointer,
+    .openCover = X11OpenCover,
+    .showCover = X11ShowCover,
+    .closeCover = X11CloseCover,
+    .image = X11WindowImage,
+    .present = X11Present,
+    .pump = X11Pump,
+    .beginWait = X11BeginWait,
+    .endWait = X11EndWait,
+    .createCursor = X11CreateCursor,
+    .destroyCursor = X11DestroyCursor,
+    .setCursor = X11SetCursor,
+    .reset = X11Reset,
 };

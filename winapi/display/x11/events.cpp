@@ -137,7 +137,7 @@ void TakeSdlEvent(const SDL_Event& sdl) {
 
 }  // namespace
 
-void SdlPump() {
+void X11Pump() {
     if (!x11.video.started) return;
     // The connections are read only when something can have come in; SDL's queue (where the
     // layer's tests put events too) is taken every time, without pumping it again.
@@ -157,14 +157,14 @@ void SdlPump() {
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeSdlEvent(event);
 }
 
-int SdlBeginWait(pollfd* fds) {
+int X11BeginWait(pollfd* fds) {
     int count = 0;
     if (ConnectionFd() >= 0) fds[count++] = pollfd{ConnectionFd(), POLLIN, 0};
     if (ForeignConnectionFd() >= 0) fds[count++] = pollfd{ForeignConnectionFd(), POLLIN, 0};
     return count;
 }
 
-void SdlEndWait(const pollfd* fds, int count) {
+void X11EndWait(const pollfd* fds, int count) {
     short events = 0;
     for (int i = 0; i < count; ++i) {
         if (fds[i].fd == ConnectionFd()) events = fds[i].revents;

@@ -137,7 +137,7 @@ bool ForeignWindowErrored(unsigned long id) {
 
 _XDisplay* OwnX11Connection() { return OpenConnection() ? OwnConnection() : nullptr; }
 
-int X11Monitors(DisplayMonitor* monitors, int capacity) {
+int X11RandrMonitors(DisplayMonitor* monitors, int capacity) {
     if (!OpenConnection()) return 0;
     const int count = RandrMonitors(OwnConnection(), monitors, capacity);
     if (count == 0) return 0;

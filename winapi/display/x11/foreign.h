@@ -14,7 +14,7 @@ bool ForeignWindowErrored(unsigned long id);
 // covers.cpp: a cover's pointer input as the display's events; false for another window's.
 bool TakeCoverEvent(const _XEvent& event);
 // RandR's monitors, as DisplayMonitors gives them; 0 where RandR has none to say.
-int X11Monitors(DisplayMonitor* monitors, int capacity);
+int X11RandrMonitors(DisplayMonitor* monitors, int capacity);
 // Whether the X display answers and RandR says every output is off: SDL then finds no screen
 // and says only that it could not start.
 bool X11NoMonitorLit();

@@ -7,7 +7,7 @@
 
 #include "winapi/display/x11/state.h"
 
-struct DisplayBackEnd {
+struct ImageKind {
     const char* name;
     bool (*create)(WindowState& window);
     void (*destroy)(WindowState& window);
@@ -21,6 +21,6 @@ struct DisplayBackEnd {
 };
 
 // SDL's window surface: the layer's own X11 window, and SDL's dummy driver.
-extern const DisplayBackEnd kSdlSurfaceBackEnd;
+extern const ImageKind kSurfaceImage;
 // Another program's X window, drawn through SDL's surface and watched for its end and size.
-extern const DisplayBackEnd kForeignWindowBackEnd;
+extern const ImageKind kForeignWindowImage;

@@ -20,10 +20,10 @@ bool OnX11() {
 
 }  // namespace
 
-bool SdlScreenSize(DisplaySize& pixels, DisplaySize& points) {
+bool X11ScreenSize(DisplaySize& pixels, DisplaySize& points) {
     if (!x11.video.started) return false;
     DisplayMonitor primary;
-    if (OnX11() && X11Monitors(&primary, 1) >= 1) {
+    if (OnX11() && X11RandrMonitors(&primary, 1) >= 1) {
         pixels = DisplaySize{primary.rect.right - primary.rect.left, primary.rect.bottom - primary.rect.top};
         points = pixels;
         return true;
@@ -41,13 +41,13 @@ bool SdlScreenSize(DisplaySize& pixels, DisplaySize& points) {
     return true;
 }
 
-int SdlMonitors(DisplayMonitor* monitors, int capacity) {
+int X11Monitors(DisplayMonitor* monitors, int capacity) {
     if (OnX11()) {
-        const int count = X11Monitors(monitors, capacity);
+        const int count = X11RandrMonitors(monitors, capacity);
         if (count > 0) return count;
     }
     DisplaySize pixels, points;  // one monitor, the whole screen
-    if (!SdlScreenSize(pixels, points)) return 0;
+    if (!X11ScreenSize(pixels, points)) return 0;
     monitors[0].rect = DisplayRect{0, 0, pixels.width, pixels.height};
     monitors[0].primary = true;
     return 1;
@@ -55,7 +55,7 @@ int SdlMonitors(DisplayMonitor* monitors, int capacity) {
 
 void NoteScreenReported() {
     DisplaySize pixels, points;
-    if (!SdlScreenSize(pixels, points)) return;
+    if (!X11ScreenSize(pixels, points)) return;
     x11.screen.reportedWidth = pixels.width;
     x11.screen.reportedHeight = pixels.height;
 }

@@ -1,5 +1,5 @@
 // screen.h - the primary screen's size on the SDL back end, as RandR last reported it.
-// SdlScreenSize (x11.h) is false until video has started.
+// X11ScreenSize (x11.h) is false until video has started.
 #pragma once
 
 #include "winapi/display/display.h"

@@ -8,9 +8,9 @@
 #include "winapi/display/display.h"
 
 struct _XDisplay;
-struct DisplayBackEnd;
+struct ImageKind;
 
-constexpr int kMaxWatchedMonitors = 64;
+constexpr int kMaxWatchedMonitors = kMaxDisplayMonitors;
 
 // video.cpp: SDL's video, started on first use and kept for the process.
 struct VideoState {
@@ -30,7 +30,7 @@ struct ScreenState {
 // window.cpp: the one display window.
 struct WindowState {
     SDL_Window* sdl = nullptr;  // null: no window
-    const DisplayBackEnd* backEnd = nullptr;
+    const ImageKind* imageKind = nullptr;
     int width = 0;  // device pixels
     int height = 0;
     bool foreign = false;         // drawn into another program's X window
@@ -46,7 +46,7 @@ struct WindowState {
 };
 
 // connection.cpp: SDL's X connection, around the loop's sleep.
-struct SdlConnection {
+struct X11ConnectionState {
     int fd = -1;
     // Something may have come in since the last pump: a wait woke for a display, or a request
     // went out whose reply may have brought events with it.
@@ -72,7 +72,7 @@ struct X11State {
     VideoState video;
     ScreenState screen;
     WindowState window;
-    SdlConnection connection;
+    X11ConnectionState connection;
     ForeignWatch foreign;
 };
 

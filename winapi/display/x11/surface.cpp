@@ -112,8 +112,22 @@ void DestroyForeign(WindowState&) { ForgetForeignWindow(); }
 
 }  // namespace
 
-const DisplayBackEnd kSdlSurfaceBackEnd = {"SDL's window surface", CreateSurface,  Nothing, Nothing,
-                                           SurfaceImage,           PresentSurface, nullptr};
+const ImageKind kSurfaceImage = {
+    .name = "SDL's window surface",
+    .create = CreateSurface,
+    .destroy = Nothing,
+    .resize = Nothing,
+    .image = SurfaceImage,
+    .present = PresentSurface,
+    .pump = nullptr,
+};
 
-const DisplayBackEnd kForeignWindowBackEnd = {
-    "another program's X window", CreateForeign, DestroyForeign, Nothing, SurfaceImage, PresentSurface, nullptr};
+const ImageKind kForeignWindowImage = {
+    .name = "another program's X window",
+    .create = CreateForeign,
+    .destroy = DestroyForeign,
+    .resize = Nothing,
+    .image = SurfaceImage,
+    .present = PresentSurface,
+    .pump = nullptr,
+};

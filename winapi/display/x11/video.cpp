@@ -2,7 +2,7 @@
 // SDL's drivers, and never on the invisible offscreen and dummy drivers unless they were asked
 // for by name; and the display part's one state record.
 //
-// Error convention (display.h): SdlStart is false with the display's error set, a line that
+// Error convention (display.h): X11Start is false with the display's error set, a line that
 // names the display it could not reach.
 #include <SDL2/SDL.h>
 
@@ -50,12 +50,12 @@ std::string X11DisplayName() {
     return std::string("the X display '") + (name != nullptr ? name : "") + "'";
 }
 
-bool SdlReachable() {
+bool X11Reachable() {
     const char* name = std::getenv("DISPLAY");
     return name != nullptr && *name != '\0';
 }
 
-bool SdlStart() {
+bool X11Start() {
     if (x11.video.started) return true;
     if (x11.video.failed) return false;
     const char* requested = std::getenv("SDL_VIDEODRIVER");
@@ -115,7 +115,7 @@ bool SdlStart() {
     return true;
 }
 
-void SdlShutdown() {
+void X11Shutdown() {
     CloseForeignConnection();
     if (x11.video.started) SDL_Quit();
     x11.video = VideoState{};

@@ -81,7 +81,7 @@ SDL_Window* CreateSdlWindow(const DisplayWindowRequest& request) {
 
 }  // namespace
 
-bool SdlOpenWindow(const DisplayWindowRequest& request) {
+bool X11OpenWindow(const DisplayWindowRequest& request) {
     WindowState& window = x11.window;
     if (window.sdl != nullptr) return DisplayFail(DisplayErrorKind::kNotSupported, "the display has a window already");
     const bool foreign = request.foreignWindow != 0;
@@ -95,8 +95,8 @@ bool SdlOpenWindow(const DisplayWindowRequest& request) {
     window.foreignId = request.foreignWindow;
     window.x = request.x;
     window.y = request.y;
-    window.backEnd = foreign ? &kForeignWindowBackEnd : &kSdlSurfaceBackEnd;
-    if (!window.backEnd->create(window)) {
+    window.imageKind = foreign ? &kForeignWindowImage : &kSurfaceImage;
+    if (!window.imageKind->create(window)) {
         SDL_DestroyWindow(sdlWindow);
         window = WindowState{};
         return false;
@@ -122,10 +122,10 @@ bool SdlOpenWindow(const DisplayWindowRequest& request) {
 
 // Lets the window go: its image, its SDL window (SDL leaves another program's window as it is)
 // and what was watched of it. Events still queued were about it.
-void SdlCloseWindow() {
+void X11CloseWindow() {
     WindowState& window = x11.window;
     if (window.sdl == nullptr) return;
-    window.backEnd->destroy(window);
+    window.imageKind->destroy(window);
     if (window.destroyedXid != 0) InstallXErrorHandlers();  // SDL may have put Xlib's back
     SDL_DestroyWindow(window.sdl);
     // Errors that name a window another client destroyed may still come while SDL lets go of it.
@@ -136,18 +136,18 @@ void SdlCloseWindow() {
     ClearDisplayEvents();
 }
 
-void SdlShowWindow() {
+void X11ShowWindow() {
     NotePumpDue();
     if (x11.window.sdl != nullptr && !x11.window.foreign) SDL_ShowWindow(x11.window.sdl);
 }
 
-bool SdlWindowShown() {
+bool X11WindowShown() {
     const WindowState& window = x11.window;
     if (window.sdl == nullptr) return false;
     return window.foreign || (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_SHOWN) != 0;
 }
 
-bool SdlPointer(int& x, int& y) {
+bool X11Pointer(int& x, int& y) {
     NotePumpDue();
     SDL_GetGlobalMouseState(&x, &y);
     int originX = 0, originY = 0;
@@ -160,7 +160,7 @@ bool SdlPointer(int& x, int& y) {
 
 void PumpOwnWindow() {
     WindowState& window = x11.window;
-    if (window.sdl != nullptr && window.backEnd->pump != nullptr) window.backEnd->pump(window);
+    if (window.sdl != nullptr && window.imageKind->pump != nullptr) window.imageKind->pump(window);
 }
 
 bool TakeOwnWindowGone() {
@@ -176,7 +176,7 @@ void OwnWindowResized() {
     WindowState& window = x11.window;
     if (window.sdl == nullptr) return;
     SDL_GetWindowSizeInPixels(window.sdl, &window.width, &window.height);
-    window.backEnd->resize(window);
+    window.imageKind->resize(window);
     PushSizeEvent(DisplayEventKind::kResized, window.width, window.height);
 }
 
@@ -209,30 +209,30 @@ void FollowPrimaryMonitor() {
 // The image and its presents
 // =============================================================================================
 
-const DisplayImage* SdlWindowImage() {
+const DisplayImage* X11WindowImage() {
     WindowState& window = x11.window;
-    if (window.sdl == nullptr || !window.backEnd->image(window, window.image)) return nullptr;
+    if (window.sdl == nullptr || !window.imageKind->image(window, window.image)) return nullptr;
     return &window.image;
 }
 
-void SdlPresent(const DisplayRect* areas, int count) {
+void X11Present(const DisplayRect* areas, int count) {
     WindowState& window = x11.window;
     if (window.sdl == nullptr) return;
     NotePumpDue();  // SDL waits for the server to take the image, reading what came before
-    window.backEnd->present(window, areas, count);
+    window.imageKind->present(window, areas, count);
 }
 
 // =============================================================================================
 // Cursors
 // =============================================================================================
 
-void* SdlCreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX, int hotY) {
+void* X11CreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX, int hotY) {
     return SDL_CreateCursor(data, mask, width, height, hotX, hotY);
 }
 
-void SdlDestroyCursor(void* cursor) { SDL_FreeCursor(static_cast<SDL_Cursor*>(cursor)); }
+void X11DestroyCursor(void* cursor) { SDL_FreeCursor(static_cast<SDL_Cursor*>(cursor)); }
 
-void SdlSetCursor(void* cursor) {
+void X11SetCursor(void* cursor) {
     NotePumpDue();
     if (cursor != nullptr) SDL_SetCursor(static_cast<SDL_Cursor*>(cursor));
 }
@@ -243,11 +243,11 @@ void SdlSetCursor(void* cursor) {
 
 SDL_Window* DisplaySdlWindow() { return x11.window.sdl; }
 
-void SdlReset() {
+void X11Reset() {
     if (x11.foreign.connection != nullptr) X11CloseCovers();
     WindowState& window = x11.window;
     if (window.sdl != nullptr) {
-        window.backEnd->destroy(window);
+        window.imageKind->destroy(window);
         SDL_DestroyWindow(window.sdl);
     }
     x11.window = WindowState{};

@@ -10,18 +10,18 @@
 // video.cpp
 // The X display DISPLAY names, for messages: "the X display ':1'".
 std::string X11DisplayName();
-bool SdlReachable();
-bool SdlStart();
-void SdlShutdown();
+bool X11Reachable();
+bool X11Start();
+void X11Shutdown();
 // screen.cpp
-bool SdlScreenSize(DisplaySize& pixels, DisplaySize& points);
-int SdlMonitors(DisplayMonitor* monitors, int capacity);
+bool X11ScreenSize(DisplaySize& pixels, DisplaySize& points);
+int X11Monitors(DisplayMonitor* monitors, int capacity);
 // window.cpp
-bool SdlOpenWindow(const DisplayWindowRequest& request);
-void SdlCloseWindow();
-void SdlShowWindow();
-bool SdlWindowShown();
-bool SdlPointer(int& x, int& y);
+bool X11OpenWindow(const DisplayWindowRequest& request);
+void X11CloseWindow();
+void X11ShowWindow();
+bool X11WindowShown();
+bool X11Pointer(int& x, int& y);
 // The primary monitor moved: the window keeps its place on it.
 void FollowPrimaryMonitor();
 // What the image's kind has to take from its own connection.
@@ -34,18 +34,18 @@ void OwnWindowResized();
 void ForeignWindowResized(int width, int height);
 // An X error names the layer's own window, which another client destroyed: expected from then on.
 bool OwnWindowErrorExpected(unsigned long id, bool aboutAWindow);
-const DisplayImage* SdlWindowImage();
-void SdlPresent(const DisplayRect* areas, int count);
-void* SdlCreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX, int hotY);
-void SdlDestroyCursor(void* cursor);
-void SdlSetCursor(void* cursor);
-void SdlReset();
+const DisplayImage* X11WindowImage();
+void X11Present(const DisplayRect* areas, int count);
+void* X11CreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX, int hotY);
+void X11DestroyCursor(void* cursor);
+void X11SetCursor(void* cursor);
+void X11Reset();
 // covers.cpp
-int SdlOpenCover(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_t blue);
-void SdlShowCover(int cover);
-void SdlCloseCover(int cover);
+int X11OpenCover(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_t blue);
+void X11ShowCover(int cover);
+void X11CloseCover(int cover);
 void X11CloseCovers();
 // events.cpp
-void SdlPump();
-int SdlBeginWait(pollfd* fds);
-void SdlEndWait(const pollfd* fds, int count);
+void X11Pump();
+int X11BeginWait(pollfd* fds);
+void X11EndWait(const pollfd* fds, int count);
