@@ -88,7 +88,7 @@ struct DrawingArea {
 // Step 1: the window to draw in and its size, or the screen's. False, with `error`, when there
 // is none.
 bool FindDrawingArea(const RunCommand& command, DrawingArea& area, std::string& error) {
-    if (command.mode != RunMode::kPreview) {
+    if (command.mode != RunMode::kGivenWindow) {
         // GetSystemMetrics sets no error of its own on Windows: only a reason given now is shown.
         SetLastError(0);
         area.width = GetSystemMetrics(SM_CXSCREEN);

@@ -40,9 +40,9 @@ bool ListOtherMonitors(MonitorList& list, std::string& error) {
     EnumDisplayMonitors(nullptr, nullptr, ListMonitor, reinterpret_cast<LPARAM>(&list));
     // The count is the system's, which may know of monitors past those it lists.
     const int total = GetSystemMetrics(SM_CMONITORS);
-    if (total <= kMaxMonitorCovers + 1) return true;
+    if (total <= kMaxCoveredMonitors) return true;
     error = "there are " + std::to_string(total) + " monitors, and the screensaver can cover at most " +
-            std::to_string(kMaxMonitorCovers + 1);
+            std::to_string(kMaxCoveredMonitors);
     return false;
 }
 

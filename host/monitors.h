@@ -18,7 +18,9 @@
 
 #include "host/platform.h"
 
-constexpr int kMaxMonitorCovers = 63;
+// The most monitors the screensaver covers, the primary among them.
+constexpr int kMaxCoveredMonitors = 64;
+constexpr int kMaxMonitorCovers = kMaxCoveredMonitors - 1;
 constexpr DWORD kMonitorCheckIntervalMs = 1000;
 
 // Registers the covers' class (once) and covers the other monitors as they are now.

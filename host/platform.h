@@ -1,5 +1,5 @@
 // platform.h - the one place that chooses the windowing system: the real Win32 on Windows, our
-// own Win32 subset over SDL2 everywhere else. The host is written against Win32 names only.
+// own Win32 subset (winapi/) everywhere else. The host is written against Win32 names only.
 #pragma once
 
 #ifdef _WIN32

@@ -1,8 +1,12 @@
 // platform_linux.cpp - see platform_pieces.h. The list edit itself is xscreensaver_list.cpp.
 #include "host/platform_pieces.h"
 
+#include "host/monitors.h"
 #include "host/settings.h"
 #include "host/xscreensaver_list.h"
+#include "winapi/display/display.h"
+
+static_assert(kMaxCoveredMonitors <= kMaxDisplayMonitors, "the display hands over every monitor the saver covers");
 
 const bool kLinuxOptions = true;
 

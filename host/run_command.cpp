@@ -172,7 +172,7 @@ std::string ReadWindowsSwitch(Reading& reading, const std::vector<std::string>& 
         case 'p':
             if (!haveHandle) return name + " needs the handle of the window to draw in";
             if (window == 0) return name + " wants a window handle (a decimal number), got '" + handle + "'";
-            mode = RunMode::kPreview;
+            mode = RunMode::kGivenWindow;
             break;
         case 'c':
             mode = RunMode::kSettings;
@@ -219,7 +219,7 @@ std::string ReadLinuxOption(Reading& reading, const std::vector<std::string>& ar
         uintptr_t id = 0;
         if (!ReadWindowId(value, id)) return typed + " wants " + what + ", got '" + value + "'";
         if (!reading.root) {
-            const std::string error = ChooseMode(reading, RunMode::kPreview, "window-id", typed);
+            const std::string error = ChooseMode(reading, RunMode::kGivenWindow, "window-id", typed);
             if (!error.empty()) return error;
         }
         reading.windowId = true;
@@ -246,7 +246,7 @@ std::string ReadLinuxOption(Reading& reading, const std::vector<std::string>& ar
         if (reading.root) return "";
         // XScreenSaver's settings add --window-id to the list's command: the two are one mode.
         if (!reading.windowId) {
-            const std::string error = ChooseMode(reading, RunMode::kPreview, "root", typed);
+            const std::string error = ChooseMode(reading, RunMode::kGivenWindow, "root", typed);
             if (!error.empty()) return error;
         }
         reading.root = true;
@@ -355,7 +355,8 @@ RunCommand ReadRunCommand(const std::vector<std::string>& arguments, const Comma
     }
     RunCommand command = reading.command;
     // The standalone run keeps its keys for the speed; the setting is the screensaver's.
-    if (!reading.delayArgument.empty() && command.mode != RunMode::kScreensaver && command.mode != RunMode::kPreview) {
+    if (!reading.delayArgument.empty() && command.mode != RunMode::kScreensaver &&
+        command.mode != RunMode::kGivenWindow) {
         return Refuse("'" + reading.delayArgument + "' goes only with --saver, --root or --window-id");
     }
     if (reading.root && !reading.windowId) {

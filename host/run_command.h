@@ -35,7 +35,7 @@
 enum class RunMode {
     kStandalone,
     kScreensaver,
-    kPreview,  // drawing in a window the program was given
+    kGivenWindow,  // drawing in a window the program was given: the preview (/p), --root, --window-id
     kSettings,
     kPassword,
     kHelp,

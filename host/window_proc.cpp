@@ -209,7 +209,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         EndScreensaver();
         return 0;
     }
-    if (hostState.mode == RunMode::kPreview) {
+    if (hostState.mode == RunMode::kGivenWindow) {
         if (message == WM_KEYDOWN) return 0;  // the preview reads no keys
         if (message == WM_SIZE && (LOWORD(lParam) != frameBuffer.width || HIWORD(lParam) != frameBuffer.height)) {
             hostState.restartAtNewSize = true;  // a frame buffer of the new size, from the start
@@ -219,7 +219,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     }
     // The screen changed size (a monitor's resolution, or the monitor itself): the full-screen
     // window and its frame buffer follow it, from the start, as the preview follows its window.
-    if (message == WM_DISPLAYCHANGE && hostState.mode != RunMode::kPreview) {
+    if (message == WM_DISPLAYCHANGE && hostState.mode != RunMode::kGivenWindow) {
         if (OnMonitorsChanged(hwnd, LOWORD(lParam), HIWORD(lParam))) return 0;
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
