@@ -34,6 +34,8 @@
 
 // The entry pavo adds: XScreenSaver runs it with --root, its settings add --window-id.
 extern const char kPavoListEntry[];
+// The system's defaults, whose `*programs:` XScreenSaver runs where the user's file has none.
+extern const char kAppDefaultsPath[];
 
 // Whether the list XScreenSaver reads from `fileText` holds an enabled entry whose program is pavo.
 bool ListHasPavo(const std::string& fileText);
@@ -57,5 +59,6 @@ struct ListEdit {
 // reads; `appDefaults` is the system defaults file's text, used only where there is no list.
 ListEdit AddPavoToList(const std::string& fileText, bool exists, const std::string& appDefaults);
 
-// Does the whole command, on the files named above; returns the exit status.
+// Does the whole command, on the files named above; returns the exit status
+// (xscreensaver_file.cpp).
 int AddToXScreenSaverList();
