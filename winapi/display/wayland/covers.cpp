@@ -21,26 +21,7 @@
 
 namespace {
 
-struct WaylandCover {
-    wl_surface* surface = nullptr;  // null: a free slot
-    zwlr_layer_surface_v1* layerSurface = nullptr;
-    xdg_surface* xdgSurface = nullptr;
-    xdg_toplevel* toplevel = nullptr;
-    wp_viewport* viewport = nullptr;
-    wl_buffer* buffer = nullptr;
-    DisplayRect rect;         // the monitor's, in device pixels
-    uint32_t outputName = 0;  // its output's global
-    uint32_t pixel = 0;
-    int scale = 1;  // the output's whole scale
-    int width = 0;  // as configured, in points
-    int height = 0;
-    uint32_t pendingSerial = 0;
-    bool configured = false;
-    bool shown = false;
-};
-
-constexpr int kMaxWaylandCovers = kMaxDisplayMonitors;
-WaylandCover covers[kMaxWaylandCovers];
+WaylandCover* Covers() { return wayland.covers; }
 
 WaylandCover& CoverOf(void* data) { return *static_cast<WaylandCover*>(data); }
 
@@ -145,8 +126,8 @@ const WaylandOutput* OutputAt(const DisplayRect& rect) {
 }
 
 WaylandCover* Find(int number) {
-    if (number < 1 || number > kMaxWaylandCovers || covers[number - 1].surface == nullptr) return nullptr;
-    return &covers[number - 1];
+    if (number < 1 || number > kMaxWaylandCovers || Covers()[number - 1].surface == nullptr) return nullptr;
+    return &Covers()[number - 1];
 }
 
 }  // namespace
@@ -154,12 +135,12 @@ WaylandCover* Find(int number) {
 int WaylandOpenCover(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_t blue) {
     const WaylandOutput* output = OutputAt(rect);
     int slot = 0;
-    while (slot < kMaxWaylandCovers && covers[slot].surface != nullptr) ++slot;
+    while (slot < kMaxWaylandCovers && Covers()[slot].surface != nullptr) ++slot;
     if (output == nullptr || slot == kMaxWaylandCovers) {
         DisplayFail(DisplayErrorKind::kNotSupported, "a cover covers one whole output, and there is none there");
         return 0;
     }
-    WaylandCover& cover = covers[slot];
+    WaylandCover& cover = Covers()[slot];
     cover.rect = rect;
     cover.outputName = output->globalName;
     cover.scale = output->current.scale;
@@ -194,19 +175,19 @@ void WaylandShowCover(int number) {
 void WaylandCloseCover(int number) {
     WaylandCover* cover = Find(number);
     if (cover == nullptr) return;
-    if (wayland.pointer.surface == cover->surface) wayland.pointer.surface = nullptr;
+    ForgetPointerSurface(cover->surface);
     Forget(*cover);
     wl_display_flush(wayland.display);
 }
 
 void WaylandCloseCovers() {
-    for (WaylandCover& cover : covers) {
+    for (WaylandCover& cover : wayland.covers) {
         if (cover.surface != nullptr) Forget(cover);
     }
 }
 
 bool CoverPoint(const wl_surface* surface, double x, double y, int& atX, int& atY) {
-    for (const WaylandCover& cover : covers) {
+    for (const WaylandCover& cover : wayland.covers) {
         if (cover.surface == nullptr || cover.surface != surface || cover.width <= 0 || cover.height <= 0) continue;
         atX = cover.rect.left + static_cast<int>(x * (cover.rect.right - cover.rect.left) / cover.width);
         atY = cover.rect.top + static_cast<int>(y * (cover.rect.bottom - cover.rect.top) / cover.height);

@@ -245,6 +245,16 @@ void OnAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
 void OnAxisValue120(void*, wl_pointer*, uint32_t, int32_t) {}
 
 // Every event of the header's version, so that no slot is left null whatever version is bound.
+}  // namespace
+
+void ForgetPointerSurface(const wl_surface* surface) {
+    WaylandPointerState& pointer = Pointer();
+    if (pointer.surface == surface) pointer.surface = nullptr;
+    if (surface == wayland.window.surface) pointer.over = false;
+}
+
+namespace {
+
 const wl_pointer_listener kPointerListener = {
     .enter = OnPointerEnter,
     .leave = OnPointerLeave,

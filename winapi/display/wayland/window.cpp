@@ -247,9 +247,9 @@ void WaylandCloseWindow() {
     WaylandWindow& window = Window();
     if (!window.open) return;
     DestroyBuffers(window.buffers, true);  // the surface goes with them
+    ForgetPointerSurface(window.surface);
     DestroyRole(window);
     window = WaylandWindow{};
-    wayland.pointer.over = false;
     wl_display_flush(wayland.display);
 }
 
@@ -292,8 +292,7 @@ void WaylandPumpWindow() {
         window.outputGone = false;
         DestroyBuffers(window.buffers, true);
         window.buffers = nullptr;
-        if (wayland.pointer.surface == window.surface) wayland.pointer.surface = nullptr;
-        wayland.pointer.over = false;
+        ForgetPointerSurface(window.surface);
         DestroyRole(window);
         window.layerSurface = nullptr;
         window.toplevel = nullptr;
