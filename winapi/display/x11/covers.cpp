@@ -9,36 +9,28 @@
 #include "winapi/display/display_errors.h"
 #include "winapi/display/events.h"
 #include "winapi/display/x11/foreign.h"
+#include "winapi/display/x11/state.h"
 #include "winapi/display/x11/x11.h"
 
 namespace {
 
-constexpr int kMaxX11Covers = kMaxDisplayMonitors;
-
-struct CoverWindows {
-    Window windows[kMaxX11Covers] = {};
-    Cursor emptyCursor = 0;
-    int originX = 0;  // the primary monitor's top-left when the covers were placed
-    int originY = 0;
-};
-
-CoverWindows covers;
+CoverWindows& Covers() { return x11.covers; }
 
 Cursor EmptyCursor(Display* connection) {
-    if (covers.emptyCursor != 0) return covers.emptyCursor;
+    if (Covers().emptyCursor != 0) return Covers().emptyCursor;
     const char nothing[1] = {0};
     const Pixmap pixmap = XCreateBitmapFromData(connection, DefaultRootWindow(connection), nothing, 1, 1);
     XColor black = {};
-    covers.emptyCursor = XCreatePixmapCursor(connection, pixmap, pixmap, &black, &black, 0, 0);
+    Covers().emptyCursor = XCreatePixmapCursor(connection, pixmap, pixmap, &black, &black, 0, 0);
     XFreePixmap(connection, pixmap);
-    return covers.emptyCursor;
+    return Covers().emptyCursor;
 }
 
 void PushPointer(DisplayEventKind kind, int rootX, int rootY, int button, bool pressed) {
     DisplayEvent event;
     event.kind = kind;
-    event.x = rootX - covers.originX;
-    event.y = rootY - covers.originY;
+    event.x = rootX - Covers().originX;
+    event.y = rootY - Covers().originY;
     event.button = button;
     event.pressed = pressed;
     PushDisplayEvent(event);
@@ -50,12 +42,12 @@ int X11OpenCover(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_t bl
     Display* connection = OwnX11Connection();
     if (connection == nullptr) return 0;
     int slot = 0;
-    while (slot < kMaxX11Covers && covers.windows[slot] != 0) ++slot;
+    while (slot < kMaxX11Covers && Covers().windows[slot] != 0) ++slot;
     if (slot == kMaxX11Covers || RectIsEmpty(rect)) {
         DisplayFail(DisplayErrorKind::kNotSupported, "no more covers, or one of no size");
         return 0;
     }
-    X11PrimaryOrigin(covers.originX, covers.originY);
+    X11PrimaryOrigin(Covers().originX, Covers().originY);
     XColor colour = {};
     colour.red = static_cast<unsigned short>(red * 257);
     colour.green = static_cast<unsigned short>(green * 257);
@@ -69,33 +61,33 @@ int X11OpenCover(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_t bl
     attributes.cursor = EmptyCursor(connection);
     attributes.event_mask = PointerMotionMask | ButtonPressMask | ButtonReleaseMask;
     const Window window = XCreateWindow(
-        connection, DefaultRootWindow(connection), covers.originX + rect.left, covers.originY + rect.top,
+        connection, DefaultRootWindow(connection), Covers().originX + rect.left, Covers().originY + rect.top,
         static_cast<unsigned>(rect.right - rect.left), static_cast<unsigned>(rect.bottom - rect.top), 0, CopyFromParent,
         InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect | CWCursor | CWEventMask, &attributes);
     XFlush(connection);
-    covers.windows[slot] = window;
+    Covers().windows[slot] = window;
     return slot + 1;
 }
 
 void X11ShowCover(int cover) {
     Display* connection = OwnX11Connection();
-    if (connection == nullptr || cover < 1 || cover > kMaxX11Covers || covers.windows[cover - 1] == 0) return;
-    XMapRaised(connection, covers.windows[cover - 1]);
+    if (connection == nullptr || cover < 1 || cover > kMaxX11Covers || Covers().windows[cover - 1] == 0) return;
+    XMapRaised(connection, Covers().windows[cover - 1]);
     XFlush(connection);
 }
 
 void X11CloseCover(int cover) {
     Display* connection = OwnX11Connection();
-    if (connection == nullptr || cover < 1 || cover > kMaxX11Covers || covers.windows[cover - 1] == 0) return;
-    XDestroyWindow(connection, covers.windows[cover - 1]);
+    if (connection == nullptr || cover < 1 || cover > kMaxX11Covers || Covers().windows[cover - 1] == 0) return;
+    XDestroyWindow(connection, Covers().windows[cover - 1]);
     XFlush(connection);
-    covers.windows[cover - 1] = 0;
+    Covers().windows[cover - 1] = 0;
 }
 
 bool TakeCoverEvent(const XEvent& event) {
     const Window window = event.xany.window;
     bool ours = false;
-    for (const Window cover : covers.windows) ours = ours || (cover != 0 && cover == window);
+    for (const Window cover : Covers().windows) ours = ours || (cover != 0 && cover == window);
     if (!ours) return false;
     if (event.type == MotionNotify) {
         PushPointer(DisplayEventKind::kPointerMoved, event.xmotion.x_root, event.xmotion.y_root, 0, false);
@@ -115,6 +107,6 @@ bool TakeCoverEvent(const XEvent& event) {
 void X11CloseCovers() {
     for (int i = 1; i <= kMaxX11Covers; ++i) X11CloseCover(i);
     Display* connection = OwnX11Connection();
-    if (connection != nullptr && covers.emptyCursor != 0) XFreeCursor(connection, covers.emptyCursor);
-    covers = CoverWindows{};
+    if (connection != nullptr && Covers().emptyCursor != 0) XFreeCursor(connection, Covers().emptyCursor);
+    Covers() = CoverWindows{};
 }

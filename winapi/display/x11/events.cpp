@@ -142,7 +142,7 @@ void X11Pump() {
     // The connections are read only when something can have come in; SDL's queue (where the
     // layer's tests put events too) is taken every time, without pumping it again.
     if (TakePumpDue()) {
-        PumpForeignWindow();
+        PumpOwnConnection();
         SDL_PumpEvents();
         PumpOwnWindow();
     }
@@ -160,7 +160,7 @@ void X11Pump() {
 int X11BeginWait(pollfd* fds) {
     int count = 0;
     if (ConnectionFd() >= 0) fds[count++] = pollfd{ConnectionFd(), POLLIN, 0};
-    if (ForeignConnectionFd() >= 0) fds[count++] = pollfd{ForeignConnectionFd(), POLLIN, 0};
+    if (OwnConnectionFd() >= 0) fds[count++] = pollfd{OwnConnectionFd(), POLLIN, 0};
     return count;
 }
 

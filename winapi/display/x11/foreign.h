@@ -1,5 +1,6 @@
-// foreign.h - X windows of other programs (a screensaver's), and RandR changes of the screen,
-// watched on a connection of the layer's own.
+// foreign.h - the X11 back end's own connection beside SDL's, with RandR's monitors and the
+// events that come on it (own_connection.cpp), and the X window of another program (a
+// screensaver's) watched on it (foreign.cpp).
 #pragma once
 
 #include "winapi/display/display.h"
@@ -7,12 +8,9 @@
 struct _XDisplay;
 union _XEvent;
 
+// --- own_connection.cpp ------------------------------------------------------------------------
 // The layer's own X connection, opened on first use; null with the display's error set.
 _XDisplay* OwnX11Connection();
-// An X error names the watched window: it is gone (or never was), and the error expected.
-bool ForeignWindowErrored(unsigned long id);
-// covers.cpp: a cover's pointer input as the display's events; false for another window's.
-bool TakeCoverEvent(const _XEvent& event);
 // RandR's monitors, as DisplayMonitors gives them; 0 where RandR has none to say.
 int X11RandrMonitors(DisplayMonitor* monitors, int capacity);
 // Whether the X display answers and RandR says every output is off: SDL then finds no screen
@@ -22,10 +20,23 @@ bool X11NoMonitorLit();
 bool X11PrimaryOrigin(int& x, int& y);
 // Starts watching the X screen for RandR changes of its monitors.
 void WatchScreenChanges();
+int OwnConnectionFd();  // -1 when there is none
+// Turns what came on the connection into display events: RandR's changes, the covers' input and
+// the watched window's.
+void PumpOwnConnection();
+void CloseOwnConnection();
+
+// --- foreign.cpp -------------------------------------------------------------------------------
+// An X error names the watched window: it is gone (or never was), and the error expected.
+bool ForeignWindowErrored(unsigned long id);
 // Starts watching the window for its end, its size and its exposures; false when it is gone.
 bool WatchForeignWindow(unsigned long window, int width, int height);
 void ForgetForeignWindow();
-int ForeignConnectionFd();  // -1 when there is none
-// Turns what the watched window and the screen went through into display events.
-void PumpForeignWindow();
-void CloseForeignConnection();
+// An event of the own connection about the watched window, if it is one.
+void TakeForeignWindowEvent(const _XEvent& event);
+// Reports once that the watched window is gone, where it is.
+void ReportForeignWindowGone();
+
+// --- covers.cpp --------------------------------------------------------------------------------
+// A cover's pointer input as the display's events; false for another window's.
+bool TakeCoverEvent(const _XEvent& event);

@@ -68,3 +68,5 @@ void NoteScreenChange(int width, int height, bool monitorsChanged) {
     screen.changedHeight = screen.reportedHeight = height;
     PushSizeEvent(DisplayEventKind::kScreenChanged, width, height);
 }
+
+void ForgetScreenChanges() { x11.screen = ScreenState{}; }

@@ -9,3 +9,5 @@
 void NoteScreenChange(int width, int height, bool monitorsChanged);
 // Takes the size as it is now for the one the surface was told.
 void NoteScreenReported();
+// Forgets what was seen and reported, as at the start: for a reset of the display.
+void ForgetScreenChanges();

@@ -53,19 +53,31 @@ struct X11ConnectionState {
     bool pumpDue = true;
 };
 
-// foreign.cpp: X windows of other clients, and the screen's RandR changes, watched on a
-// connection of the layer's own.
-struct ForeignWatch {
+// own_connection.cpp: the layer's own connection, and the screen's RandR changes watched on it.
+struct OwnConnectionState {
     _XDisplay* connection = nullptr;
+    int randrEventBase = -1;                       // -1: not watched
+    DisplayMonitor monitors[kMaxWatchedMonitors];  // as RandR last gave them
+    int monitorCount = 0;
+    int monitorTotal = 0;  // RandR's count, which may pass what is kept
+};
+
+// foreign.cpp: the X window of another client drawn into, watched on the layer's connection.
+struct ForeignWatch {
     unsigned long window = 0;  // the watched window; 0: none
     bool gone = false;
     bool goneReported = false;
     int width = 0;
     int height = 0;
-    int randrEventBase = -1;                       // -1: not watched
-    DisplayMonitor monitors[kMaxWatchedMonitors];  // as RandR last gave them
-    int monitorCount = 0;
-    int monitorTotal = 0;  // RandR's count, which may pass what is kept
+};
+
+// covers.cpp: override-redirect windows of one colour over the other monitors.
+constexpr int kMaxX11Covers = kMaxDisplayMonitors;
+struct CoverWindows {
+    unsigned long windows[kMaxX11Covers] = {};  // X window ids; 0: a free slot
+    unsigned long emptyCursor = 0;
+    int originX = 0;  // the primary monitor's top-left when the covers were placed
+    int originY = 0;
 };
 
 struct X11State {
@@ -73,7 +85,9 @@ struct X11State {
     ScreenState screen;
     WindowState window;
     X11ConnectionState connection;
+    OwnConnectionState own;
     ForeignWatch foreign;
+    CoverWindows covers;
 };
 
 extern X11State x11;

@@ -116,7 +116,7 @@ bool X11Start() {
 }
 
 void X11Shutdown() {
-    CloseForeignConnection();
+    CloseOwnConnection();
     if (x11.video.started) SDL_Quit();
     x11.video = VideoState{};
 }

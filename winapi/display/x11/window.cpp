@@ -17,6 +17,7 @@
 #include "winapi/display/display_errors.h"
 #include "winapi/display/events.h"
 #include "winapi/display/x11/errors.h"
+#include "winapi/display/x11/screen.h"
 #include "winapi/display/x11/x11.h"
 #include "winapi/display/x11/foreign.h"
 
@@ -244,14 +245,14 @@ void X11SetCursor(void* cursor) {
 SDL_Window* DisplaySdlWindow() { return x11.window.sdl; }
 
 void X11Reset() {
-    if (x11.foreign.connection != nullptr) X11CloseCovers();
+    if (x11.own.connection != nullptr) X11CloseCovers();
     WindowState& window = x11.window;
     if (window.sdl != nullptr) {
         window.imageKind->destroy(window);
         SDL_DestroyWindow(window.sdl);
     }
     x11.window = WindowState{};
-    x11.screen = ScreenState{};
+    ForgetScreenChanges();
     UseConnectionOf(nullptr);
     ForgetForeignWindow();
     if (x11.video.started) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the old window's
