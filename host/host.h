@@ -38,8 +38,9 @@ struct HostState {
     // primary monitor, so a new primary moves the pointer's coordinates with no one touching it.
     POINT screenOrigin = {0, 0};
     HWND mainWindow = nullptr;  // the window the animation runs in
-    bool ending = false;        // the screensaver is closing its window
-    // The preview's window changed size: the run ends and starts over at the new size.
+    // How the run ends, written by the window procedure alone (ClearRunEnd for a new run):
+    bool ending = false;  // the screensaver is closing its window
+    // The window or the screen changed size: the run ends and starts over at the new size.
     bool restartAtNewSize = false;
     // Why the run cannot go on, found while it ran: it ends, and says this.
     std::string failure;
@@ -52,6 +53,9 @@ extern HostState hostState;
 void FillBitmapHeader(BITMAPINFO& info, int32_t width, int32_t height);
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Forgets how the last run ended (ending, restartAtNewSize, failure), before a new one.
+void ClearRunEnd();
 
 // The screensaver's: takes where the pointer is now as where it started (pointerAtStart).
 void TakePointerAtStart();

@@ -236,6 +236,7 @@ void RunMessageLoop(HWND hwnd, HWND parent) {
 
 // One run of the animation in the window `command` asks for, until that window closes.
 int RunAnimation(const RunCommand& command) {
+    ClearRunEnd();
     Resources resources;
     hostState.mode = command.mode;
     std::string error;
@@ -247,8 +248,6 @@ int RunAnimation(const RunCommand& command) {
     HWND hwnd = CreateAnimationWindow(resources, command, area, error);
     if (hwnd == nullptr) return Fail(resources, error);
     hostState.mainWindow = hwnd;
-    hostState.ending = false;
-    hostState.failure.clear();
     // Each tick repaints the whole window; a fixed 1024x768 area would leave the rest of a larger
     // screen, and even the last column and line of a 1024x768 one, showing old frames.
     hostState.invalidRect = RECT{0, 0, area.width, area.height};
@@ -312,7 +311,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     }
     int status = 0;
     do {
-        hostState.restartAtNewSize = false;
         status = RunAnimation(command);
     } while (status == 0 && hostState.restartAtNewSize);
     return status;

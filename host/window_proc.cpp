@@ -186,6 +186,12 @@ void CheckMonitors(HWND hwnd) {
 
 }  // namespace
 
+void ClearRunEnd() {
+    hostState.ending = false;
+    hostState.restartAtNewSize = false;
+    hostState.failure.clear();
+}
+
 // Takes where the pointer is now as where it started, and where the monitors' coordinates begin.
 void TakePointerAtStart() {
     hostState.pointerKnown = GetCursorPos(&hostState.pointerAtStart) != FALSE;
