@@ -3,13 +3,10 @@
 //
 // Messages come out in Win32's order: posted messages, the quit message, input, WM_PAINT while
 // an invalid area exists, then WM_TIMER for a due timer. With nothing to hand out the loop sleeps
-// in poll(2) on the signal pipe and the display's descriptors, until the earliest timer is due.
+// in the display's wait (with the signal pipe to wake it) until the earliest timer is due.
 //
 // Differs from Win32: the filters of GetMessageA are ignored (the host passes none);
 // TranslateMessage makes no character messages.
-#include <poll.h>
-#include <unistd.h>
-
 #include "winapi/display/display.h"
 #include "winapi/input.h"
 #include "winapi/layer_state.h"
@@ -20,24 +17,7 @@
 namespace {
 
 // Sleeps until input arrives, a signal comes, or the earliest timer is due.
-void WaitForMessages(uint64_t now) {
-    const int timeoutMs = MillisecondsToNextTimer(now);
-    pollfd fds[1 + kMaxDisplayFds];
-    int count = 0;
-    if (SignalPipeFd() >= 0) fds[count++] = pollfd{SignalPipeFd(), POLLIN, 0};
-    const int displayCount = DisplayBeginWait(fds + count);
-    if (displayCount < 0) return;  // input is in already
-    count += displayCount;
-    if (count == 0) {
-        if (timeoutMs >= 0) usleep(static_cast<useconds_t>(timeoutMs) * 1000);
-        return;
-    }
-    const int ready = poll(fds, static_cast<nfds_t>(count), timeoutMs);
-    if (ready <= 0) {
-        for (int i = 0; i < count; ++i) fds[i].revents = 0;
-    }
-    DisplayEndWait(fds + count - displayCount, displayCount);
-}
+void WaitForMessages(uint64_t now) { DisplayWait(MillisecondsToNextTimer(now), SignalPipeFd()); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "winapi/display/display.h"
+#include "winapi/display/test_hooks.h"
 #include "winapi/errors.h"
 #include "winapi/layer_state.h"
 #include "winapi/queue.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "winapi/display/display.h"
+#include "winapi/display/test_hooks.h"
 #include "winapi/winapi.h"
 
 // Makes SIGINT and SIGTERM close the window (through WM_CLOSE) instead of killing the process.

@@ -5,13 +5,12 @@
 // picture on scaled outputs), then X11. SDL_VIDEODRIVER names one to take instead. Another
 // program's window is an X window: only X11 can draw in it. Trying a display that is not named
 // would only let its library complain on stderr before pavo says the one line it should.
-#include <poll.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "winapi/display/descriptor_wait.h"
 #include "winapi/display/display_errors.h"
 #include "winapi/display/display_state.h"
 #include "winapi/display/driver.h"
@@ -78,6 +77,38 @@ bool DisplayStart() {
 }
 
 void DisplayNeedX11() { choice.needX11 = true; }
+
+namespace {
+
+// The back end that draws in other programs' windows: the first in order that can, started or
+// not (its calls connect as they need).
+const DisplayDriver* ForeignWindowDriver() {
+    for (const DisplayDriver* driver : kDriversInOrder) {
+        if (driver->foreignWindowSize != nullptr) return driver;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+unsigned long DisplayRootWindow() {
+    DisplayNeedX11();  // only X11 has a root window to draw in
+    const DisplayDriver* driver = ForeignWindowDriver();
+    if (driver == nullptr || driver->rootWindow == nullptr) {
+        DisplayFail(DisplayErrorKind::kNotSupported, "this display has no window of the desktop's to draw in");
+        return 0;
+    }
+    return driver->rootWindow();
+}
+
+bool DisplayForeignWindowSize(unsigned long window, int& width, int& height, bool* inputOnly) {
+    DisplayNeedX11();  // only X11 can say
+    const DisplayDriver* driver = ForeignWindowDriver();
+    if (driver == nullptr) {
+        return DisplayFail(DisplayErrorKind::kNotSupported, "this display draws in no other program's window");
+    }
+    return driver->foreignWindowSize(window, width, height, inputOnly);
+}
 
 CloseSignalEnd DisplayCloseSignalEnd() {
     return choice.needX11 ? CloseSignalEnd::kDieOfSignal : CloseSignalEnd::kStatusZero;
@@ -149,10 +180,12 @@ void DisplayPump() {
     if (choice.driver != nullptr) choice.driver->pump();
 }
 
-int DisplayBeginWait(pollfd* fds) { return choice.driver != nullptr ? choice.driver->beginWait(fds) : 0; }
-
-void DisplayEndWait(const pollfd* fds, int count) {
-    if (choice.driver != nullptr) choice.driver->endWait(fds, count);
+void DisplayWait(int timeoutMs, int wakeFd) {
+    if (choice.driver != nullptr) {
+        choice.driver->wait(timeoutMs, wakeFd);
+        return;
+    }
+    WaitOnDescriptors(DescriptorWait{nullptr, nullptr}, timeoutMs, wakeFd);  // no display yet
 }
 
 DisplayCursor* DisplayCreateCursor(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX,

@@ -20,8 +20,6 @@
 #include "winapi/display/display_events.h"
 #include "winapi/display/rect.h"
 
-struct SDL_Window;
-
 // The most monitors the display hands over, the primary among them: every count of monitors,
 // outputs and covers below and above is this one's.
 constexpr int kMaxDisplayMonitors = 64;
@@ -105,10 +103,10 @@ struct DisplayMonitor {
     bool primary = false;
 };
 int DisplayMonitors(DisplayMonitor* monitors, int capacity);
-// The X display's root window; 0 without one.
+// The desktop's own window, where the display has one to draw in; 0 without one.
 unsigned long DisplayRootWindow();
-// An X window of another program: its size, and whether it is input-only; false when there is
-// no such window.
+// A window of another program: its size, and whether it is input-only; false when there is no
+// such window, or the display draws in none of another program's.
 bool DisplayForeignWindowSize(unsigned long window, int& width, int& height, bool* inputOnly = nullptr);
 // Ends the connection, for the process's end.
 void DisplayShutdown();
@@ -138,13 +136,9 @@ void DisplayPresent(const DisplayRect* areas, int count);
 // Takes what the display has to say without waiting; then DisplayNextEvent hands it out in order.
 void DisplayPump();
 bool DisplayNextEvent(DisplayEvent& event);
-// Around the loop's sleep: adds the descriptors to watch to `fds` (room for kMaxDisplayFds) and
-// returns how many, or -1 when events are in already and the loop must not sleep; after the
-// sleep, DisplayEndWait takes what it woke for.
-struct pollfd;
-constexpr int kMaxDisplayFds = 3;
-int DisplayBeginWait(pollfd* fds);
-void DisplayEndWait(const pollfd* fds, int count);
+// The loop's sleep: until the display has input, `wakeFd` is readable (the layer's signal pipe;
+// -1: none) or `timeoutMs` has passed (-1: no limit). At once where input is in already.
+void DisplayWait(int timeoutMs, int wakeFd);
 
 // --- Cursors -----------------------------------------------------------------------------------
 // From 1-bit planes (data 1 mask 1: black; data 0 mask 1: white; mask 0: transparent).
@@ -153,8 +147,7 @@ DisplayCursor* DisplayCreateCursor(const uint8_t* data, const uint8_t* mask, int
 void DisplayDestroyCursor(DisplayCursor* cursor);
 void DisplaySetCursor(DisplayCursor* cursor);
 
-// --- For the layer's tests ---------------------------------------------------------------------
-SDL_Window* DisplaySdlWindow();
+// --- For the layer's tests (and test_hooks.h) --------------------------------------------------
 // Window image lookups since start.
 int DisplayImageLookups();
 // Puts the display's window state back as at start (the connection stays).

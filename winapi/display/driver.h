@@ -22,6 +22,10 @@ struct DisplayDriver {
     void (*showWindow)();
     bool (*windowShown)();
     bool (*pointer)(int& x, int& y);
+    // Null where the display draws in no window of another program's: the desktop's own window
+    // (0 without one), and another program's window's size (DisplayForeignWindowSize).
+    unsigned long (*rootWindow)();
+    bool (*foreignWindowSize)(unsigned long window, int& width, int& height, bool* inputOnly);
     int (*openCover)(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_t blue);
     void (*showCover)(int cover);
     void (*closeCover)(int cover);
@@ -29,8 +33,8 @@ struct DisplayDriver {
     const DisplayImage* (*image)();
     void (*present)(const DisplayRect* areas, int count);
     void (*pump)();
-    int (*beginWait)(pollfd* fds);
-    void (*endWait)(const pollfd* fds, int count);
+    // The loop's sleep, as DisplayWait says; each back end waits on what its input comes by.
+    void (*wait)(int timeoutMs, int wakeFd);
     // Null where the display has no cursors.
     void* (*createCursor)(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX, int hotY);
     void (*destroyCursor)(void* cursor);

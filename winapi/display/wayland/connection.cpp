@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "winapi/display/descriptor_wait.h"
 #include "winapi/display/display_errors.h"
 #include "winapi/display/driver.h"
 #include "winapi/display/events.h"
@@ -160,7 +161,7 @@ void Pump() {
 
 // Events a library call has read already sit in the queue where poll cannot see them: a read
 // is prepared before the sleep, and done or given up after it.
-int BeginWait(pollfd* fds) {
+int WatchConnection(pollfd* fds) {
     if (wayland.display == nullptr) return 0;
     if (!wayland.reading) {
         if (wl_display_prepare_read(wayland.display) != 0) return -1;  // the next pump dispatches them
@@ -175,7 +176,7 @@ int BeginWait(pollfd* fds) {
     return count;
 }
 
-void EndWait(const pollfd* fds, int count) {
+void TakeWakes(const pollfd* fds, int count) {
     if (!wayland.reading) return;
     wayland.reading = false;
     const int fd = wl_display_get_fd(wayland.display);
@@ -186,6 +187,10 @@ void EndWait(const pollfd* fds, int count) {
         }
     }
     wl_display_cancel_read(wayland.display);
+}
+
+void Wait(int timeoutMs, int wakeFd) {
+    WaitOnDescriptors(DescriptorWait{WatchConnection, TakeWakes}, timeoutMs, wakeFd);
 }
 
 }  // namespace
@@ -232,14 +237,15 @@ const DisplayDriver kWaylandDriver = {
     .showWindow = WaylandShowWindow,
     .windowShown = WaylandWindowShown,
     .pointer = WaylandPointer,
+    .rootWindow = nullptr,  // a Wayland client draws in no window of another's
+    .foreignWindowSize = nullptr,
     .openCover = WaylandOpenCover,
     .showCover = WaylandShowCover,
     .closeCover = WaylandCloseCover,
     .image = WaylandWindowImage,
     .present = WaylandPresent,
     .pump = Pump,
-    .beginWait = BeginWait,
-    .endWait = EndWait,
+    .wait = Wait,
     .createCursor = WaylandCreateCursor,
     .destroyCursor = WaylandDestroyCursor,
     .setCursor = WaylandSetCursor,

@@ -2,6 +2,7 @@
 #include "winapi/display/x11/x11.h"
 
 #include "winapi/display/driver.h"
+#include "winapi/display/x11/foreign.h"
 
 const DisplayDriver kX11Driver = {
     .name = "x11",
@@ -15,14 +16,15 @@ const DisplayDriver kX11Driver = {
     .showWindow = X11ShowWindow,
     .windowShown = X11WindowShown,
     .pointer = X11Pointer,
+    .rootWindow = X11RootWindow,
+    .foreignWindowSize = X11ForeignWindowSize,
     .openCover = X11OpenCover,
     .showCover = X11ShowCover,
     .closeCover = X11CloseCover,
     .image = X11WindowImage,
     .present = X11Present,
     .pump = X11Pump,
-    .beginWait = X11BeginWait,
-    .endWait = X11EndWait,
+    .wait = X11Wait,
     .createCursor = X11CreateCursor,
     .destroyCursor = X11DestroyCursor,
     .setCursor = X11SetCursor,

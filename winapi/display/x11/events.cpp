@@ -5,6 +5,7 @@
 
 #include "winapi/display/x11/image_kinds.h"
 #include "winapi/display/x11/connection.h"
+#include "winapi/display/descriptor_wait.h"
 #include "winapi/display/events.h"
 #include "winapi/display/x11/x11.h"
 #include "winapi/display/x11/errors.h"
@@ -157,18 +158,26 @@ void X11Pump() {
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeSdlEvent(event);
 }
 
-int X11BeginWait(pollfd* fds) {
+namespace {
+
+int WatchConnections(pollfd* fds) {
     int count = 0;
     if (ConnectionFd() >= 0) fds[count++] = pollfd{ConnectionFd(), POLLIN, 0};
     if (OwnConnectionFd() >= 0) fds[count++] = pollfd{OwnConnectionFd(), POLLIN, 0};
     return count;
 }
 
-void X11EndWait(const pollfd* fds, int count) {
+void TakeWakes(const pollfd* fds, int count) {
     short events = 0;
     for (int i = 0; i < count; ++i) {
         if (fds[i].fd == ConnectionFd()) events = fds[i].revents;
         if (fds[i].revents != 0) NotePumpDue();
     }
     if ((events & (POLLHUP | POLLERR)) != 0) ForgetConnectionFd();
+}
+
+}  // namespace
+
+void X11Wait(int timeoutMs, int wakeFd) {
+    WaitOnDescriptors(DescriptorWait{WatchConnections, TakeWakes}, timeoutMs, wakeFd);
 }

@@ -30,14 +30,12 @@ bool ForeignWindowErrored(unsigned long id) {
     return true;
 }
 
-unsigned long DisplayRootWindow() {
-    DisplayNeedX11();  // only X11 has a root window to draw in
+unsigned long X11RootWindow() {
     if (OwnX11Connection() == nullptr) return 0;
     return DefaultRootWindow(OwnConnection());
 }
 
-bool DisplayForeignWindowSize(unsigned long window, int& width, int& height, bool* inputOnly) {
-    DisplayNeedX11();  // only X11 can say
+bool X11ForeignWindowSize(unsigned long window, int& width, int& height, bool* inputOnly) {
     if (OwnX11Connection() == nullptr) return false;
     // The window asked about is, for this one request, the one an error is expected for; what
     // is watched stays as it was.

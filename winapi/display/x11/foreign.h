@@ -27,6 +27,9 @@ void PumpOwnConnection();
 void CloseOwnConnection();
 
 // --- foreign.cpp -------------------------------------------------------------------------------
+// The driver's rootWindow and foreignWindowSize (driver.h).
+unsigned long X11RootWindow();
+bool X11ForeignWindowSize(unsigned long window, int& width, int& height, bool* inputOnly = nullptr);
 // An X error names the watched window: it is gone (or never was), and the error expected.
 bool ForeignWindowErrored(unsigned long id);
 // Starts watching the window for its end, its size and its exposures; false when it is gone.

@@ -17,6 +17,7 @@
 #include "winapi/display/display_errors.h"
 #include "winapi/display/events.h"
 #include "winapi/display/x11/errors.h"
+#include "winapi/display/test_hooks.h"
 #include "winapi/display/x11/screen.h"
 #include "winapi/display/x11/x11.h"
 #include "winapi/display/x11/foreign.h"
@@ -46,7 +47,7 @@ void SetXWindowClass(SDL_Window* sdlWindow, const char* className) {
 SDL_Window* DrawIntoForeignWindow(const DisplayWindowRequest& request) {
     int width = 0, height = 0;
     bool inputOnly = false;
-    if (!DisplayForeignWindowSize(request.foreignWindow, width, height, &inputOnly)) {
+    if (!X11ForeignWindowSize(request.foreignWindow, width, height, &inputOnly)) {
         char text[96];
         std::snprintf(text, sizeof text, "there is no window %lu to draw in", request.foreignWindow);
         DisplayFail(DisplayErrorKind::kInvalidWindow, text);
@@ -107,7 +108,7 @@ bool X11OpenWindow(const DisplayWindowRequest& request) {
         // The window may have changed size since its size was asked: the caller hears of the new
         // size as it would of any later change.
         int nowWide = 0, nowHigh = 0;
-        if (DisplayForeignWindowSize(request.foreignWindow, nowWide, nowHigh) &&
+        if (X11ForeignWindowSize(request.foreignWindow, nowWide, nowHigh) &&
             (nowWide != window.width || nowHigh != window.height)) {
             window.width = nowWide;
             window.height = nowHigh;

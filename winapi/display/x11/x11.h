@@ -47,5 +47,4 @@ void X11CloseCover(int cover);
 void X11CloseCovers();
 // events.cpp
 void X11Pump();
-int X11BeginWait(pollfd* fds);
-void X11EndWait(const pollfd* fds, int count);
+void X11Wait(int timeoutMs, int wakeFd);
