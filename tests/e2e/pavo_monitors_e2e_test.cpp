@@ -101,16 +101,22 @@ TEST(PavoOnSeveralMonitors, TheSaverTakesOddMonitorsAndRefusesTooManyInOneLine) 
     const std::string listed = RunForOutput({"xrandr", "--listactivemonitors"}, xEnv);
     const int total = std::atoi(listed.c_str() + listed.find(':') + 1);
     ASSERT_GT(total, 64) << listed;
-    const std::string line =
-        "pavo: there are " + std::to_string(total) + " monitors, and the screensaver can cover at most 64\n";
+    const auto lineFor = [](int count) {
+        return "pavo: there are " + std::to_string(count) + " monitors, and the screensaver can cover at most 64\n";
+    };
     EXPECT_EQ(WaitForExit(program, 3s), 1);
-    EXPECT_EQ(ReadErrors(program), line);
+    // The running saver ends at the first count past 64 it sees, which may come before the last
+    // monitor was declared.
+    const std::string said = ReadErrors(program);
+    const int seen = std::atoi(said.c_str() + std::string("pavo: there are ").size());
+    EXPECT_TRUE(seen > 64 && seen <= total) << said;
+    EXPECT_EQ(said, lineFor(seen));
     Stop(program);
     std::remove(program.errorsPath.c_str());
 
     Child again = Spawn({PAVO_PATH, "--saver"}, env, {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
     EXPECT_EQ(WaitForExit(again, 10s), 1);
-    EXPECT_EQ(ReadErrors(again), line);
+    EXPECT_EQ(ReadErrors(again), lineFor(total));
     Stop(again);
     std::remove(again.errorsPath.c_str());
     StopXServer(server);
