@@ -1,5 +1,4 @@
-// state.h - the Wayland back end's one state record and its parts; nothing outside
-// winapi/display/wayland/ includes it. Each part names the file that writes it.
+// state.h - the Wayland back end's one state record, each part naming the file that writes it.
 #pragma once
 
 #include <cstdint>
