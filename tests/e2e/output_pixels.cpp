@@ -131,6 +131,8 @@ int main(int argc, char** argv) {
     close(fd);
     zwlr_screencopy_frame_v1_destroy(frame);
     zwlr_screencopy_manager_v1_destroy(copy.manager);
+    wl_output_destroy(copy.output);
+    wl_shm_destroy(copy.shm);
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return written ? 0 : Fail("cannot write the picture");
