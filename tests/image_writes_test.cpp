@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <array>
 #include <vector>
 
 #include "winapi/bitmap_copy.h"
@@ -14,23 +15,30 @@ namespace {
 constexpr uint32_t kStale = 0x111111u;  // what the image holds where it is behind
 constexpr uint32_t kShown = 0x222222u;  // what the buffer shown holds there
 
-// A 40-pixel image of two rows: groups [0, 16), [16, 32) and the short last one, [32, 40).
+// A 40-pixel image of two rows on cache lines (48 pixels apart): groups [0, 16), [16, 32) and
+// the short last one, [32, 40).
+constexpr int kRowPixels = 48;
 struct BehindImage {
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(80, kStale);
-    std::vector<uint32_t> shown = std::vector<uint32_t>(80, kShown);
+    alignas(64) std::array<uint32_t, 2 * kRowPixels> pixels;
+    std::array<uint32_t, 2 * kRowPixels> shown;
     std::vector<uint64_t> bits = {0b111, 0b111};  // every group of both rows behind
+    ImageWrites writes;
     DisplayImage image;
 
     BehindImage() {
+        pixels.fill(kStale);
+        shown.fill(kShown);
         image.pixels = reinterpret_cast<uint8_t*>(pixels.data());
         image.width = 40;
         image.height = 2;
-        image.pitch = 160;
+        image.pitch = 4 * kRowPixels;
         image.bytesPerPixel = 4;
-        image.writtenWordsPerRow = 1;
-        image.behind = bits.data();
-        image.behindSource = reinterpret_cast<const uint8_t*>(shown.data());
+        writes.wordsPerRow = 1;
+        writes.behind = bits.data();
+        writes.behindSource = reinterpret_cast<const uint8_t*>(shown.data());
+        image.writes = &writes;
     }
+    BehindImage(const BehindImage&) = delete;
 
     // Which groups of row 0 now hold the shown pixels, as bits.
     uint64_t CaughtUp() const {
@@ -62,7 +70,7 @@ TEST(BehindColumns, PartGroupsAreBroughtUpToDateAndWholeOnesLeftToTheWrite) {
         EXPECT_EQ(b.CaughtUp(), c.caughtUp);
         EXPECT_EQ(b.bits[0], c.behind);
         EXPECT_EQ(b.bits[1], 0b111u) << "another row";
-        for (int x = 0; x < 40; ++x) EXPECT_EQ(b.pixels[size_t(40 + x)], kStale) << "another row, column " << x;
+        for (int x = 0; x < 40; ++x) EXPECT_EQ(b.pixels[size_t(kRowPixels + x)], kStale) << "another row, column " << x;
     }
 }
 
@@ -77,16 +85,16 @@ TEST(BehindColumns, CatchingUpColumnsCopiesEveryGroupTheyTouchOnce) {
     EXPECT_EQ(b.bits[1], 0b111u) << "another row";
 }
 
-// Before row copies: with the buffer's own marks, on cache lines, only the groups they cover in
-// part are brought up to date, and the whole ones are left for the copies to settle (the short
-// last one they write column by column); otherwise every group they touch is brought up to date.
+// Before row copies: with written bits, on cache lines, only the groups they cover in part are
+// brought up to date, and the whole ones are left for the copies to settle (the short last one
+// they write column by column); otherwise every group they touch is brought up to date.
 TEST(BehindColumns, RowCopiesAreReadiedByTheirMarksAndTheirRowsAlignment) {
     struct alignas(64) Row {
         uint32_t pixels[48];
     };
     const struct {
         int offset;          // pixels from a cache line's start
-        bool ownMarks;       // the buffer's own marks
+        bool withWritten;    // the image keeps written bits
         bool settledByCopy;  // the row's behind bits are handed to the copy
         uint64_t caughtUp;   // groups copied before the copy
         uint64_t behind;     // left for the copy
@@ -94,10 +102,11 @@ TEST(BehindColumns, RowCopiesAreReadiedByTheirMarksAndTheirRowsAlignment) {
     } cases[] = {
         {0, true, true, 0b001, 0b010, 0b001},
         {1, true, false, 0b111, 0b000, 0b111},
-        {0, false, false, 0b111, 0b000, 0b000},
+        {0, false, false, 0b111, 0b000, 0b111},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "row at pixel " << c.offset << " of a cache line, own marks " << c.ownMarks);
+        SCOPED_TRACE(testing::Message() << "row at pixel " << c.offset << " of a cache line, written bits "
+                                        << c.withWritten);
         Row row[2] = {};
         uint32_t* pixels = row[0].pixels + c.offset;
         std::vector<uint32_t> shown(40, kShown);
@@ -108,11 +117,13 @@ TEST(BehindColumns, RowCopiesAreReadiedByTheirMarksAndTheirRowsAlignment) {
         image.height = 1;
         image.pitch = 160;
         image.bytesPerPixel = 4;
-        image.written = &written;
-        image.writtenWordsPerRow = 1;
-        image.behind = &behind;
-        image.behindSource = reinterpret_cast<const uint8_t*>(shown.data());
-        image.mayBeLit = c.ownMarks ? &marks : nullptr;
+        ImageWrites writes;
+        writes.written = c.withWritten ? &written : nullptr;
+        writes.wordsPerRow = 1;
+        writes.behind = &behind;
+        writes.behindSource = reinterpret_cast<const uint8_t*>(shown.data());
+        writes.mayBeLit = &marks;
+        image.writes = &writes;
         const uint64_t* settle = ReadyToCopyArea(image, DisplayRect{5, 0, 40, 1});
         EXPECT_EQ(settle, c.settledByCopy ? &behind : nullptr);
         uint64_t caughtUp = 0;
@@ -147,16 +158,15 @@ TEST(BehindColumns, ARowCopiedWholeBringsEveryGroupUpToDateFromTheSource) {
         image.height = 1;
         image.pitch = 4 * kWidth;
         image.bytesPerPixel = 4;
-        image.written = &written;
-        image.writtenWordsPerRow = 1;
-        image.behind = &behind;
-        image.behindSource = reinterpret_cast<const uint8_t*>(shown.data());
-        image.mayBeLit = &marks;
+        ImageWrites writes;
+        writes.written = &written;
+        writes.wordsPerRow = 1;
+        writes.behind = &behind;
+        writes.behindSource = reinterpret_cast<const uint8_t*>(shown.data());
+        writes.mayBeLit = &marks;
+        image.writes = &writes;
 
-        CopyRowBits bits;
-        bits.marks = &marks;
-        bits.written = &written;
-        bits.behind = ReadyToCopyArea(image, DisplayRect{0, 0, kWidth, 1});
+        const CopyRowBits bits = RowCopyBits(image, ReadyToCopyArea(image, DisplayRect{0, 0, kWidth, 1}), 0);
         const CopySpan span = copy(row.pixels, bits, source.data(), kWidth, 0, kWidth, 0, 0);
         FinishRowCopies();
         EXPECT_EQ(behind, 0u);
@@ -176,10 +186,10 @@ TEST(BehindColumns, AreasAndImagesNotBehind) {
     EXPECT_EQ(b.CaughtUp(), 0b011u);
     EXPECT_EQ(b.bits[0], 0b100u);
     EXPECT_EQ(b.bits[1], 0b100u);
-    EXPECT_EQ(b.pixels[40 + 3], kShown) << "the second row is brought up to date too";
+    EXPECT_EQ(b.pixels[kRowPixels + 3], kShown) << "the second row is brought up to date too";
 
     BehindImage none;
-    none.image.behind = nullptr;
+    none.writes.behind = nullptr;
     ReadyAreaToWrite(none.image, DisplayRect{8, 0, 24, 2});
     CatchUpGroup(none.image, 0, 0);
     CatchUpColumns(none.image, 0, 0, 40);
@@ -187,8 +197,8 @@ TEST(BehindColumns, AreasAndImagesNotBehind) {
     EXPECT_EQ(none.CaughtUp(), 0u);
 
     uint64_t written[2] = {}, marks[2] = {};
-    b.image.written = written;
-    b.image.mayBeLit = marks;
+    b.writes.written = written;
+    b.writes.mayBeLit = marks;
     NoteAreaWritten(b.image, DisplayRect{20, 0, 40, 2});
     for (int y = 0; y < 2; ++y) {
         EXPECT_EQ(written[y], 0b110u) << "row " << y;
@@ -199,6 +209,41 @@ TEST(BehindColumns, AreasAndImagesNotBehind) {
     EXPECT_EQ(marks[0], 0b100u) << "a group caught up holds what the buffer shown does";
     CatchUpGroup(b.image, 0, 0);
     EXPECT_EQ(marks[0], 0b100u) << "one not behind is left as it is";
+}
+
+// An image whose rows do not start on a cache line (an X11 surface of an odd width): its marks
+// count groups from the row's first line, as the copy does, so that what a fill wrote is copied
+// over, not passed over as black.
+TEST(ImageMarks, AWriteMarksTheCopysGroupsOnRowsOffTheCacheLines) {
+    constexpr int kWidth = 60;
+    for (const int offset : {0, 4, 15}) {  // pixels past a line's start: groups start 12 and 1 pixels in
+        SCOPED_TRACE(testing::Message() << "row " << offset << " pixels into a cache line");
+        struct alignas(64) Row {
+            uint32_t pixels[kWidth + 16];
+        } row = {};
+        uint32_t* pixels = row.pixels + offset;
+        uint64_t marks = 0;  // black, and known to be
+        ImageWrites writes;
+        writes.wordsPerRow = 1;
+        writes.mayBeLit = &marks;
+        DisplayImage image;
+        image.pixels = reinterpret_cast<uint8_t*>(pixels);
+        image.width = kWidth;
+        image.height = 1;
+        image.pitch = 4 * kWidth;
+        image.bytesPerPixel = 4;
+        image.redMask = 0xFF0000u;
+        image.greenMask = 0xFF00u;
+        image.blueMask = 0xFFu;
+        image.writes = &writes;
+        const DisplayRect filled = {20, 0, 40, 1};
+        NoteAreaWritten(image, filled);
+        for (int x = filled.left; x < filled.right; ++x) pixels[x] = 0x123456u;
+        const std::vector<uint8_t> black(3 * kWidth, 0);
+        CopyRow(pixels, RowCopyBits(image, nullptr, 0), black.data(), kWidth, 0, kWidth, 0, 0);
+        FinishRowCopies();
+        for (int x = 0; x < kWidth; ++x) EXPECT_EQ(pixels[x], 0u) << "column " << x;
+    }
 }
 
 }  // namespace

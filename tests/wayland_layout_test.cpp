@@ -190,11 +190,13 @@ TEST(WaylandLayout, BuffersCaughtUpByTheirMarksShowEveryFrameExactly) {
         image.height = kHeight;
         image.pitch = 4 * kStridePixels;
         image.bytesPerPixel = 4;
-        image.written = written.data();
-        image.writtenWordsPerRow = kWords;
-        image.behind = behindFrom >= 0 ? to.behind.data() : nullptr;
-        image.behindSource = behindFrom >= 0 ? reinterpret_cast<uint8_t*>(buffers[behindFrom].pixels) : nullptr;
-        image.mayBeLit = to.marks.data();
+        ImageWrites writes;
+        writes.written = written.data();
+        writes.wordsPerRow = kWords;
+        writes.behind = behindFrom >= 0 ? to.behind.data() : nullptr;
+        writes.behindSource = behindFrom >= 0 ? reinterpret_cast<uint8_t*>(buffers[behindFrom].pixels) : nullptr;
+        writes.mayBeLit = to.marks.data();
+        image.writes = &writes;
 
         // Mostly black, as a frame is: a group in ten lit here and there.
         for (int i = 0; i < kWidth * kHeight; i += kCopyGroup) {
@@ -227,10 +229,7 @@ TEST(WaylandLayout, BuffersCaughtUpByTheirMarksShowEveryFrameExactly) {
             uint64_t* behind = ReadyToCopyArea(image, DisplayRect{left, top, right, bottom});
             for (int y = top; y < bottom; ++y) {
                 const uint8_t* row = source.data() + 3 * y * kWidth;
-                CopyRowBits bits;
-                bits.marks = to.marks.data() + y * kWords;
-                bits.written = written.data() + y * kWords;
-                bits.behind = behind != nullptr ? behind + y * kWords : nullptr;
+                const CopyRowBits bits = RowCopyBits(image, behind, y);
                 const CopySpan span = CopyRow(to.pixels + y * kStridePixels, bits, row, kWidth, left, right, 0, 0);
                 UniteRect(copied, DisplayRect{span.first, y, span.last, y + 1});
                 for (int x = left; x < right; ++x) {

@@ -39,19 +39,7 @@ struct CopySpan {
     int last = 0;
 };
 
-// The bits that go with the image row copied into, each the row's words:
-//   marks    the row's marks;
-//   written  null, or the row's written bits (written_bits.h): the copy sets the columns it
-//            changes;
-//   behind   null, or for a row on a cache line of an image behind the one shown, whose marks
-//            are its buffer's own (DisplayImage::behind): every whole group the copy covers
-//            holds the source after it, those it passes over as black included, so their bits
-//            are cleared, and each that was set counts as changed.
-struct CopyRowBits {
-    uint64_t* marks = nullptr;
-    uint64_t* written = nullptr;
-    uint64_t* behind = nullptr;
-};
+// The bits that go with a row copied into: CopyRowBits (written_bits.h).
 
 // Copies columns [left, right) of one row into the window image: `imageRow` is the image's row
 // from column 0 (4-byte aligned), `bits` its marks and the rest. `sourceRow` is the source row

@@ -108,7 +108,6 @@ void Resize(int width, int height) {
     const bool changed = width != window.width || height != window.height;
     window.width = width;
     window.height = height;
-    ForgetBlackGroups(0, height);
     InvalidateRect(&window, nullptr, TRUE);
     if (changed) SendMessageA(&window, WM_SIZE, 0, SizeParam(width, height));
 }

@@ -72,12 +72,7 @@ struct WinapiWindow {
     // whole picture presented after showing has answered it already.
     bool showExposePending = false;
     bool wholeShownSinceShow = false;
-    // Per row of the window image, a bit per whole group of pixels (see bitmap_copy.h): 0 only
-    // when that group is known to be black. Lets the bitmap copy pass over what is black in the
-    // image and in the source alike.
-    std::vector<uint64_t> groupMayBeLit;
-    uint64_t marksSerial = 0;  // the window image the marks describe (its serial)
-    int cover = 0;             // a cover (window.cpp): the display's number for it; 0: not one
+    int cover = 0;  // a cover (window.cpp): the display's number for it; 0: not one
 };
 
 // window.cpp: further top-level windows, while the layer's own lives: covers of one colour (the

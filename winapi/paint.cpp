@@ -22,16 +22,6 @@
 
 namespace {
 
-// Sizes the group marks to the window image; they start over whenever the image is a new one.
-void ReadyGroupMarks(const DisplayImage& image) {
-    WinapiWindow& window = layer.window;
-    const size_t count = static_cast<size_t>(GroupMarkWords(window.width) * window.height);
-    if (window.groupMayBeLit.size() != count || window.marksSerial != image.serial) {
-        window.groupMayBeLit.assign(count, ~uint64_t(0));
-        window.marksSerial = image.serial;
-    }
-}
-
 // A colour's pixel in the image's format: each channel's top bits where its mask says, and
 // every alpha bit set.
 uint32_t MapColour(const DisplayImage& image, uint8_t red, uint8_t green, uint8_t blue) {
@@ -112,19 +102,6 @@ void PresentWholeWindow() {
     Present(&whole, 1);
 }
 
-void ForgetBlackGroups(int top, int bottom) {
-    WinapiWindow& window = layer.window;
-    if (top < 0) top = 0;
-    if (bottom > window.height) bottom = window.height;
-    if (top >= bottom) return;
-    // The marks may still be sized for the window before a resize: stay within them.
-    std::vector<uint64_t>& marks = window.groupMayBeLit;
-    const size_t perRow = static_cast<size_t>(GroupMarkWords(window.width));
-    const size_t from = std::min(marks.size(), static_cast<size_t>(top) * perRow);
-    const size_t to = std::min(marks.size(), static_cast<size_t>(bottom) * perRow);
-    std::fill(marks.begin() + static_cast<ptrdiff_t>(from), marks.begin() + static_cast<ptrdiff_t>(to), ~uint64_t(0));
-}
-
 bool EraseBackground(HWND hwnd, HDC dc) {
     WinapiWindow& window = layer.window;
     if (hwnd != &window || dc == nullptr || window.background == nullptr || dc->image == nullptr) return false;
@@ -134,7 +111,6 @@ bool EraseBackground(HWND hwnd, HDC dc) {
     const COLORREF c = window.background->color;  // 0x00BBGGRR
     FillArea(image, r, MapColour(image, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
     MarkDirty(*dc, r);
-    ForgetBlackGroups(r.top, r.bottom);
     return true;
 }
 
@@ -208,13 +184,8 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         return srcHeight;
     }
     // The fast path: 32-bit 0x00RRGGBB pixels, the format of every true-colour X display, in
-    // rows of whole words.
-    const bool xrgb = image.bytesPerPixel == 4 && image.redMask == 0xFF0000u && image.greenMask == 0xFF00u &&
-                      image.blueMask == 0xFFu && image.width == window.width && image.height == window.height &&
-                      reinterpret_cast<uintptr_t>(image.pixels) % 4 == 0 && image.pitch % 4 == 0;
-    // The marks are the buffer's own where the display keeps them, the window's otherwise.
-    const bool ownMarks = image.mayBeLit != nullptr;
-    if (xrgb && !ownMarks) ReadyGroupMarks(image);
+    // rows of whole words, with the image's marks.
+    const bool xrgb = TakesRowCopies(image) && image.width == window.width && image.height == window.height;
     // The columns and rows the source holds; those outside it are left alone.
     const int64_t sourceX = xSrc + (target.left - xDest);
     const int64_t skip = sourceX < 0 ? -sourceX : 0;
@@ -242,12 +213,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
             continue;
         }
         uint32_t* imageRow = reinterpret_cast<uint32_t*>(image.pixels + int64_t(y) * image.pitch);
-        const int64_t bitsAt = int64_t(y) * image.writtenWordsPerRow;
-        CopyRowBits rowBits;
-        rowBits.marks = ownMarks ? image.mayBeLit + bitsAt
-                                 : window.groupMayBeLit.data() + int64_t(y) * GroupMarkWords(window.width);
-        if (image.written != nullptr) rowBits.written = image.written + bitsAt;
-        if (behind != nullptr) rowBits.behind = behind + bitsAt;
+        const CopyRowBits rowBits = RowCopyBits(image, behind, y);
         // Window rows go down while a bottom-up source's go up.
         constexpr int64_t kRowsAhead = 4;
         const CopySpan changed = CopyRow(imageRow, rowBits, in - int64_t(left) * 3, window.width, left, left + pixels,

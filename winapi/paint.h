@@ -11,4 +11,3 @@ bool EraseBackground(HWND hwnd, HDC dc);
 void PresentWholeWindow();
 // Something other than the bitmap copy wrote rows [top, bottom) of the window image, or the
 // image is a new one: its black marks no longer hold there.
-void ForgetBlackGroups(int top, int bottom);

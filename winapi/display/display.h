@@ -30,8 +30,11 @@ struct DisplaySize {
     int height = 0;
 };
 
+struct ImageWrites;  // image_writes.h
+
 // The window image: what the surface draws in. Rows of `pitch` bytes; pixels of `bytesPerPixel`
-// bytes, the colours where the masks say (little-endian words).
+// bytes, the colours where the masks say (little-endian words). It describes memory: a const
+// one still lets its pixels, and its writes, be written.
 struct DisplayImage {
     uint8_t* pixels = nullptr;
     int width = 0;
@@ -46,22 +49,9 @@ struct DisplayImage {
     // may show through several buffers, each brought up to date as it is handed out). A new
     // serial: a new image, black or unknown.
     uint64_t serial = 0;
-    // Null, or `writtenWordsPerRow` words a row, a bit per 16 columns: whatever writes into the
-    // image sets the bits of the columns it changes (written_bits.h), for a back end that copies
-    // only those from one buffer to the next.
-    uint64_t* written = nullptr;
-    int writtenWordsPerRow = 0;
-    // Null, or (the buffer handed out is behind the one shown) bits laid out as `written` for
-    // the groups not yet this image's; theirs are in `behindSource`. A write that covers a group
-    // whole clears its bit, one that covers it in part copies it first (image_writes.h); the
-    // back end copies the rest as the image is presented.
-    uint64_t* behind = nullptr;
-    const uint8_t* behindSource = nullptr;
-    // Null, or (rows on 64-byte lines) the buffer's own group marks, laid out as `written`: a
-    // clear bit promises that the buffer's 16 pixels there are black (bitmap_copy.h). Whatever
-    // writes keeps them so; a back end of several buffers keeps them for each, so that a write
-    // or a catch-up can pass over what is black in both buffers alike.
-    uint64_t* mayBeLit = nullptr;
+    // What a write into the image must note and do, made by the back end that needs it
+    // (image_writes.h); null for an image that takes plain writes.
+    ImageWrites* writes = nullptr;
 };
 
 // What the surface asks for when it opens the display window.

@@ -18,3 +18,16 @@ inline void NoteWrittenColumns(uint64_t* row, int from, int to) {
         row[bit / 64] |= uint64_t(1) << (bit % 64);
     }
 }
+
+// The bits of one image row that go with a row copy (bitmap_copy.h), each the row's words of
+// ImageWrites (image_writes.h):
+//   marks    the row's marks;
+//   written  null, or the row's written bits: the copy sets the columns it changes;
+//   behind   null, or for a row on a cache line of an image behind the one shown: every whole
+//            group the copy covers holds the source after it, those it passes over as black
+//            included, so their bits are cleared, and each that was set counts as changed.
+struct CopyRowBits {
+    uint64_t* marks = nullptr;
+    uint64_t* written = nullptr;
+    uint64_t* behind = nullptr;
+};

@@ -34,6 +34,7 @@
 
 #include "winapi/display/display_errors.h"
 #include "winapi/display/driver.h"
+#include "winapi/display/image_writes.h"
 #include "winapi/display/written_bits.h"
 
 namespace {
@@ -87,6 +88,7 @@ struct WaylandBuffers {
     uint64_t paints = 0;
     std::vector<uint64_t> written;  // the image's written bits (DisplayImage::written)
     int wordsPerRow = 0;
+    ImageWrites writes;           // what the paint's writes note and do, as the image is handed out
     std::vector<CopyRun> copies;  // the catch-up's, kept for their memory
     std::vector<CopyRun> clears;
     AreaList unshown;  // drawn while the window could not be shown yet: its damage
@@ -395,11 +397,13 @@ void BuffersImage(WaylandBuffers* image, DisplayImage& out) {
     out.blueMask = 0xFFu;
     out.alphaMask = 0;
     out.serial = image->serial;
-    out.written = image->written.data();
-    out.writtenWordsPerRow = image->wordsPerRow;
-    out.behind = behind ? image->buffers[image->current].behind.bits.data() : nullptr;
-    out.behindSource = behind ? image->buffers[image->behindFrom].pixels : nullptr;
-    out.mayBeLit = image->buffers[image->current].mayBeLit.data();
+    ImageWrites& writes = image->writes;
+    writes.wordsPerRow = image->wordsPerRow;
+    writes.written = image->written.data();
+    writes.behind = behind ? image->buffers[image->current].behind.bits.data() : nullptr;
+    writes.behindSource = behind ? image->buffers[image->behindFrom].pixels : nullptr;
+    writes.mayBeLit = image->buffers[image->current].mayBeLit.data();
+    out.writes = &writes;
 }
 
 void PresentBuffers(WaylandBuffers* image, const DisplayRect* changed, int count, bool showable) {

@@ -5,7 +5,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <vector>
+
 #include "winapi/display/display.h"
+#include "winapi/display/image_writes.h"
 
 struct _XDisplay;
 struct ImageKind;
@@ -41,7 +44,10 @@ struct WindowState {
     unsigned long destroyedXid = 0;
     bool destroyedReported = false;
     DisplayImage image;  // as the last lookup found it
-    int x = 0;           // where it was asked for, with the primary monitor's top-left at (0, 0)
+    // surface.cpp: the image's marks (image_writes.h), all set for each new image.
+    std::vector<uint64_t> marks;
+    ImageWrites writes;
+    int x = 0;  // where it was asked for, with the primary monitor's top-left at (0, 0)
     int y = 0;
 };
 

@@ -71,11 +71,16 @@ bool SurfaceImage(WindowState& window, DisplayImage& image) {
     SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
     if (surface == nullptr) return false;
     const SDL_PixelFormat* format = surface->format;
-    // SDL makes a new surface for a new size; `image` holds what the last lookup found.
+    // SDL makes a new surface for a new size; `image` holds what the last lookup found. A new
+    // image's pixels are unknown: every group may be lit.
     if (image.serial == 0 || image.pixels != surface->pixels || image.pitch != surface->pitch ||
         image.width != surface->w || image.height != surface->h) {
         image.serial = NextImageSerial();
+        window.writes.wordsPerRow = WrittenWords(surface->w);
+        window.marks.assign(size_t(window.writes.wordsPerRow) * size_t(surface->h), ~uint64_t(0));
+        window.writes.mayBeLit = window.marks.data();
     }
+    image.writes = &window.writes;
     image.pixels = static_cast<uint8_t*>(surface->pixels);
     image.width = surface->w;
     image.height = surface->h;
