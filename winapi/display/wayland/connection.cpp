@@ -119,11 +119,12 @@ bool Start() {
     if (wayland.display != nullptr) return true;
     wl_log_set_handler_client(Quiet);
     // libwayland takes WAYLAND_SOCKET out of the environment as it reads it.
+    const char* socket = std::getenv("WAYLAND_SOCKET");
+    const bool handedOver = socket != nullptr && *socket != '\0';
     const std::string name = DisplayName();
     const AnswerDeadline deadline(name, DisplayCloseSignalEnd());
     wayland.display = wl_display_connect(nullptr);
     if (wayland.display == nullptr) {
-        const bool handedOver = name.find("WAYLAND_SOCKET") != std::string::npos;
         const std::string text =
             "cannot connect to " + name + (handedOver ? " (it is used before WAYLAND_DISPLAY)" : "");
         return FailStart(text.c_str());

@@ -21,8 +21,6 @@
 
 namespace {
 
-WaylandCover* Covers() { return wayland.covers; }
-
 WaylandCover& CoverOf(void* data) { return *static_cast<WaylandCover*>(data); }
 
 // A buffer of one colour, width x height pixels; new memory is zero, black, and left untouched.
@@ -40,9 +38,9 @@ void Paint(WaylandCover& cover) {
     // As the window's over its output: the same pixels one to one, past its edge where its
     // points fall short of them (layout.h).
     const WaylandOutput* output = FindOutput(cover.outputName);
-    BufferLayout layout = LayoutForWindow(cover.width, cover.height, true, MeasureOutput(output), viewport);
-    if (output == nullptr)
-        layout = BufferLayout{cover.width * cover.scale, cover.height * cover.scale, cover.scale, 0, 0};
+    const BufferLayout layout =
+        output != nullptr ? LayoutForWindow(cover.width, cover.height, true, MeasureOutput(output), viewport)
+                          : BufferLayout{cover.width * cover.scale, cover.height * cover.scale, cover.scale, 0, 0};
     if (layout.viewWidth > 0) {
         if (cover.viewport == nullptr) cover.viewport = wp_viewporter_get_viewport(wayland.viewporter, cover.surface);
         wp_viewport_set_destination(cover.viewport, layout.viewWidth, layout.viewHeight);
@@ -126,8 +124,8 @@ const WaylandOutput* OutputAt(const DisplayRect& rect) {
 }
 
 WaylandCover* Find(int number) {
-    if (number < 1 || number > kMaxWaylandCovers || Covers()[number - 1].surface == nullptr) return nullptr;
-    return &Covers()[number - 1];
+    if (number < 1 || number > kMaxWaylandCovers || wayland.covers[number - 1].surface == nullptr) return nullptr;
+    return &wayland.covers[number - 1];
 }
 
 }  // namespace
@@ -135,12 +133,12 @@ WaylandCover* Find(int number) {
 int WaylandOpenCover(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_t blue) {
     const WaylandOutput* output = OutputAt(rect);
     int slot = 0;
-    while (slot < kMaxWaylandCovers && Covers()[slot].surface != nullptr) ++slot;
+    while (slot < kMaxWaylandCovers && wayland.covers[slot].surface != nullptr) ++slot;
     if (output == nullptr || slot == kMaxWaylandCovers) {
         DisplayFail(DisplayErrorKind::kNotSupported, "a cover covers one whole output, and there is none there");
         return 0;
     }
-    WaylandCover& cover = Covers()[slot];
+    WaylandCover& cover = wayland.covers[slot];
     cover.rect = rect;
     cover.outputName = output->globalName;
     cover.scale = output->current.scale;
