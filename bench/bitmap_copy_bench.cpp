@@ -41,7 +41,7 @@ void BenchCopyRows(benchmark::State& state, CopyFn copy) {
     for (int i = 0; i < 100; ++i) AdvanceAngles();  // past the first frames' strokes to the centre
     Image image = NewImage();
     Image display = NewImage();
-    std::vector<uint64_t> marks(static_cast<size_t>(GroupMarkWords(kWidth) * kHeight), ~uint64_t(0));
+    std::vector<uint64_t> marks(static_cast<size_t>(WrittenWords(kWidth) * kHeight), ~uint64_t(0));
     const int64_t rowLength = frameBuffer.rowLength;
     for (auto _ : state) {
         state.PauseTiming();  // each copy shows the next frame, as in the program
@@ -52,7 +52,7 @@ void BenchCopyRows(benchmark::State& state, CopyFn copy) {
         for (int y = kHeight - a.top; y < kHeight - a.bottom; ++y) {
             const uint8_t* source = frameBuffer.pixels + (kHeight - 1 - y) * rowLength;
             uint32_t* row = reinterpret_cast<uint32_t*>(image.get() + size_t(y) * kWidth * 4);
-            copy(row, {marks.data() + y * GroupMarkWords(kWidth)}, source, kWidth, a.left, a.right, 0, -4 * rowLength);
+            copy(row, {marks.data() + y * WrittenWords(kWidth)}, source, kWidth, a.left, a.right, 0, -4 * rowLength);
         }
         FinishRowCopies();
         benchmark::ClobberMemory();

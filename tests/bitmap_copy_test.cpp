@@ -38,7 +38,7 @@ struct Row {
         const uintptr_t base = reinterpret_cast<uintptr_t>(storage.data());
         const uintptr_t aligned = (base + 4 + 63) / 64 * 64;  // a guard word at least before
         image = reinterpret_cast<uint32_t*>(aligned) + offset;
-        marks.assign(static_cast<size_t>(GroupMarkWords(w)), ~uint64_t(0));  // a new image
+        marks.assign(static_cast<size_t>(WrittenWords(w)), ~uint64_t(0));  // a new image
     }
 };
 

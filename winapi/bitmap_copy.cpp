@@ -9,8 +9,6 @@
 #include <emmintrin.h>
 #endif
 
-int64_t GroupMarkWords(int width) { return (width / kCopyGroup + 63) / 64; }
-
 // A row on a cache line takes a word of marks for a word of written bits (CopyRowWith).
 static_assert(kCopyGroup == kWrittenColumns, "a copy group must be one written bit");
 

@@ -27,9 +27,6 @@
 
 constexpr int kCopyGroup = 16;  // pixels tested for black, converted and written at a time
 
-// Words of marks one row of a `width`-pixel image needs.
-int64_t GroupMarkWords(int width);
-
 // One row of `count` 24-bit blue-green-red pixels to 32-bit words 0x00RRGGBB | alpha.
 void ConvertRowToXrgb(uint32_t* out, const uint8_t* in, int count, uint32_t alpha);
 
