@@ -142,10 +142,9 @@ int AddToXScreenSaverList() {
     std::string why;
     if (!exists) {
         // A new file is the home folder's owner's, as one the user made would be.
+        // Without a file there was no link to follow: it goes in the home folder itself.
         struct stat folder = {};
-        if (stat(FolderOf(path).c_str(), &folder) != 0) {
-            return Failure("cannot look at " + FolderOf(path) + ": " + std::strerror(errno));
-        }
+        if (stat(home.c_str(), &folder) != 0) return Failure("cannot look at " + home + ": " + std::strerror(errno));
         const auto mode = static_cast<mode_t>(0644 & ~GetUmask());
         const FileOwner owner =
             geteuid() == 0 ? FileOwner{folder.st_uid, folder.st_gid, mode} : FileOwner{geteuid(), getegid(), mode};
