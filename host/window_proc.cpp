@@ -1,5 +1,4 @@
 // window_proc.cpp - the window procedure: timer ticks, painting and the four keys.
-#include <algorithm>
 
 #include "host/host.h"
 #include "host/monitors.h"
@@ -120,17 +119,6 @@ void CopyToWindow(HDC dc, const FrameArea& copy) {
                   &hostState.bitmapInfo, DIB_RGB_COLORS, SRCCOPY);
 }
 
-// A changed part widened to whole runs of 16 columns, within the frame. A window image takes its
-// pixels a 64-byte line (16 pixels) at a time, and a copy that ends inside a line makes the
-// display bring that line up to date first; the columns added hold what the window shows already.
-FrameArea WholeColumnGroups(const FrameArea& part) {
-    constexpr int32_t kGroup = 16;
-    FrameArea wide = part;
-    wide.left = part.left / kGroup * kGroup;
-    wide.right = std::min(frameBuffer.width, (part.right + kGroup - 1) / kGroup * kGroup);
-    return wide;
-}
-
 // One frame: composed into the buffer, then copied to the window. When the window already shows
 // the previous frame only the parts this frame changed are copied, one call each, so that the
 // copy and the display's work follow the strokes rather than the box around them; the picture
@@ -141,7 +129,7 @@ void OnPaint(HWND hwnd) {
     RenderFrame();
     if (hostState.windowShowsLastFrame && CoversWindow(paint.rcPaint)) {
         const ChangedRectangles& parts = ChangedParts();
-        for (int32_t i = 0; i < parts.count; ++i) CopyToWindow(dc, WholeColumnGroups(parts.rect[i]));
+        for (int32_t i = 0; i < parts.count; ++i) CopyToWindow(dc, parts.rect[i]);
     } else {
         CopyToWindow(dc, FrameArea{0, 0, frameBuffer.width, frameBuffer.height});
     }

@@ -160,7 +160,7 @@ const ChangedRectangles& ChangedParts() {
         MarkChangedStroke(s.from.x, s.from.y, s.to.x, s.to.y);
     }
     if (strokes.markDrawn) MarkChangedBox(MarkArea());
-    ReadChangeTiles(changedArea, changedParts);
+    ReadChangeTiles(FrameArea{0, changedArea.bottom, strokes.width, changedArea.top}, changedParts);
     return changedParts;
 }
 

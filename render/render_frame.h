@@ -46,9 +46,12 @@ struct FrameArea {
 // before.
 FrameArea ChangedArea();
 
-// The changed area in finer pieces: rectangles inside ChangedArea that do not overlap and
+// The changed area in finer pieces: rectangles within ChangedArea's rows that do not overlap and
 // together hold every pixel the last RenderFrame changed (most of the box between the strokes
-// is left out). One rectangle, the whole buffer, after a frame that began with a full clear.
+// is left out). Their columns are whole tiles (32 wide on screens up to 8192 pixels), clipped
+// only to the buffer: a copy of a part then starts and ends on whole lines of memory at every
+// pixel size up to 4 bytes, and the columns past the changed area hold what the last frame
+// did. One rectangle, the whole buffer, after a frame that began with a full clear.
 // Worked out from the frame's strokes on the first call after RenderFrame, so that a caller that
 // never asks pays nothing for it.
 constexpr int32_t kMaxChangedRectangles = 1024;

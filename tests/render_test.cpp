@@ -120,7 +120,8 @@ TEST(RenderFrame, OnlyBlackTheFigureColourAndTheMarkColourAppear) {
 }
 
 // Outside the area the renderer reports as changed, and outside its finer parts, every pixel is
-// what it was before. The parts lie inside the area and do not overlap.
+// what it was before. The parts lie in the area's rows, in whole tiles' columns within the
+// buffer, and do not overlap.
 TEST(RenderFrame, ChangedAreaAndItsPartsHoldEveryChangedPixel) {
     for (const auto& size :
          {std::pair{640, 480}, std::pair{200, 100}, std::pair{1920, 1080}, std::pair{33, 2069}, std::pair{2069, 40}}) {
@@ -137,9 +138,11 @@ TEST(RenderFrame, ChangedAreaAndItsPartsHoldEveryChangedPixel) {
             std::fill(inPart.begin(), inPart.end(), 0);
             for (int i = 0; i < parts.count; ++i) {
                 const FrameArea& r = parts.rect[i];
-                ASSERT_TRUE(r.left >= area.left && r.right <= area.right && r.bottom >= area.bottom &&
-                            r.top <= area.top && r.left < r.right && r.bottom < r.top)
+                ASSERT_TRUE(r.left >= 0 && r.right <= size.first && r.bottom >= area.bottom && r.top <= area.top &&
+                            r.left < r.right && r.bottom < r.top)
                     << "frame " << frame << " part " << i;
+                ASSERT_TRUE(r.left % 32 == 0 && (r.right % 32 == 0 || r.right == size.first))
+                    << "frame " << frame << " part " << i << " columns " << r.left << " to " << r.right;
                 for (int32_t y = r.bottom; y < r.top; ++y) {
                     for (int32_t x = r.left; x < r.right; ++x) {
                         ASSERT_EQ(inPart[static_cast<size_t>(y) * size.first + x]++, 0)
