@@ -1,10 +1,8 @@
 // layout.h - the Wayland back end's arithmetic, kept apart so that its cases are tested without
-// a compositor: how a window's image is laid out over its points, and which bytes bring a buffer
-// up to date from the columns written since it was last the image.
+// a compositor: how a window's image is laid out over its points.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "winapi/display/display.h"
 
@@ -50,29 +48,3 @@ DisplaySize CoveringPoints(const OutputMeasure& output);
 // The size a layer surface over all of `output` asks for: 0 x 0 (the output's own, from the
 // compositor) unless it must be the covering points.
 DisplaySize LayerSizeOver(const OutputMeasure& output);
-
-// Bytes of a buffer: from `offset`, `bytes` long.
-struct CopyRun {
-    int64_t offset = 0;
-    int bytes = 0;
-};
-
-// What brings a buffer up to date from the image's: the image is `source`, the buffer `target`.
-// `behind` names the buffer's groups behind, a bit per 16 columns (`wordsPerRow` words a row of
-// an image `width` pixels wide, 4 bytes a pixel, rows `stride` bytes apart); each side's
-// `mayBeLit` marks, laid out alike, promise black where clear (DisplayImage::mayBeLit).
-struct CatchUpBits {
-    uint64_t* behind = nullptr;
-    const uint64_t* sourceMayBeLit = nullptr;
-    uint64_t* targetMayBeLit = nullptr;
-    int wordsPerRow = 0;
-    int width = 0;
-    int stride = 0;
-};
-
-// The runs of bytes rows [top, bottom) of the buffer catch up with, in memory order: where the
-// source may be lit, runs to copy; where it is black and the buffer may not be, runs to clear;
-// where both are black, none. The behind bits are cleared, and the buffer's marks become the
-// source's there.
-void ListCatchUpRuns(const CatchUpBits& bits, int top, int bottom, std::vector<CopyRun>& copies,
-                     std::vector<CopyRun>& clears);
