@@ -1,13 +1,12 @@
 // present_bench.cpp - the bitmap copy to the window image (StretchDIBits of consecutive frames at
 // 1920x1080) against a memcpy of the window image's bytes: once as the program does it, copying
-// the area each frame changed, and once copying every frame whole. Runs on SDL's dummy video
-// driver, so only the copy is timed, not a display; between copies, untimed, the shown area is
+// the area each frame changed, and once copying every frame whole. Runs on the off-screen
+// display, keeping no screen, so only the copy is timed, not a display; between copies, untimed, the shown area is
 // read out of the window image as a display server would, so that each copy finds the caches as
 // it does in the running program. And a whole frame as the live program makes it, the host's own
 // paint, with caches warm and cold.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "raster/raster.h"
 #include "render/render_frame.h"
 #include "tests/support/test_support.h"
+#include "winapi/display/offscreen/offscreen.h"
 #include "winapi/winapi_layer.h"
 
 namespace {
@@ -33,8 +33,11 @@ struct PresentSetup {
 PresentSetup& Setup() {
     static PresentSetup setup = [] {
         PresentSetup s;
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        DisplayUseOffscreen();
+        OffscreenSetup display;
+        display.screen = DisplaySize{kWidth, kHeight};
+        display.keepsScreen = false;
+        OffscreenConfigure(display);
         WNDCLASSA wc = {};
         wc.lpfnWndProc = WindowProc;  // the host's: a live frame is its paint
         wc.lpszClassName = "PresentBench";
@@ -50,7 +53,7 @@ PresentSetup& Setup() {
 void BenchStretchDIBits(benchmark::State& state, bool changedAreaOnly) {
     PresentSetup& s = Setup();
     if (s.hwnd == nullptr) {
-        state.SkipWithError("no window on SDL's dummy driver");
+        state.SkipWithError("no window on the off-screen display");
         return;
     }
     RunFixture run(kWidth, kHeight);
@@ -94,7 +97,7 @@ void BenchStretchDIBits(benchmark::State& state, bool changedAreaOnly) {
 void BenchLiveFrame(benchmark::State& state, bool cold) {
     PresentSetup& s = Setup();
     if (s.hwnd == nullptr) {
-        state.SkipWithError("no window on SDL's dummy driver");
+        state.SkipWithError("no window on the off-screen display");
         return;
     }
     RunFixture run(kWidth, kHeight);

@@ -14,9 +14,12 @@ namespace {
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
-class Host : public LayerFixture {
+// On both kinds of window image: one surface, and a ring of buffers the screen holds.
+class Host : public LayerFixture, public testing::WithParamInterface<OffscreenImageKind> {
 protected:
     void SetUp() override {
+        LayerFixture::SetUp();
+        OffscreenConfigure(Setup(GetParam()));
         hostState = HostState{};
         hostState.invalidRect = RECT{0, 0, kWidth, kHeight};
         FillBitmapHeader(hostState.bitmapInfo, kWidth, kHeight);
@@ -29,7 +32,7 @@ protected:
     RunFixture run{kWidth, kHeight};
 };
 
-TEST_F(Host, PauseStopsAndResumesTheTimer) {
+TEST_P(Host, PauseStopsAndResumesTheTimer) {
     Press(VK_PAUSE);
     EXPECT_FALSE(hostState.animationRunning);
     EXPECT_EQ(TimerInterval(), 0u);
@@ -38,7 +41,7 @@ TEST_F(Host, PauseStopsAndResumesTheTimer) {
     EXPECT_EQ(TimerInterval(), 20u);
 }
 
-TEST_F(Host, PageUpStopsAtZeroAndStillRestartsTheTimer) {
+TEST_P(Host, PageUpStopsAtZeroAndStillRestartsTheTimer) {
     for (int i = 0; i < 25; ++i) Press(VK_PRIOR);
     EXPECT_EQ(hostState.timerInterval, 0);
     EXPECT_EQ(TimerInterval(), 10u) << "interval 0 is passed on; the system raises it";
@@ -52,7 +55,7 @@ TEST_F(Host, PageUpStopsAtZeroAndStillRestartsTheTimer) {
 
 // Page Down during a pause runs the animation again while the flag still says paused; the next
 // Pause sets the timer again and the flag, the one after stops it.
-TEST_F(Host, PageDownDuringPauseRunsWhileTheFlagStaysFalse) {
+TEST_P(Host, PageDownDuringPauseRunsWhileTheFlagStaysFalse) {
     Press(VK_PAUSE);
     Press(VK_NEXT);
     EXPECT_EQ(hostState.timerInterval, 21);
@@ -66,26 +69,26 @@ TEST_F(Host, PageDownDuringPauseRunsWhileTheFlagStaysFalse) {
     EXPECT_FALSE(hostState.animationRunning);
 }
 
-TEST_F(Host, OtherKeysDoNothing) {
+TEST_P(Host, OtherKeysDoNothing) {
     for (WPARAM key : {WPARAM('A'), WPARAM(VK_SPACE), WPARAM(VK_F4), WPARAM(VK_RETURN), WPARAM(VK_MENU)}) {
         Press(key);
     }
     EXPECT_TRUE(hostState.animationRunning);
     EXPECT_EQ(hostState.timerInterval, 20);
     EXPECT_EQ(TimerInterval(), 20u);
-    EXPECT_NE(WinapiSdlWindow(hwnd), nullptr);
+    EXPECT_TRUE(WinapiWindowAlive(hwnd));
 }
 
-TEST_F(Host, EscapeWhilePausedEndsTheLoopLikeWhileRunning) {
+TEST_P(Host, EscapeWhilePausedEndsTheLoopLikeWhileRunning) {
     Press(VK_PAUSE);
     Press(VK_ESCAPE);
-    EXPECT_EQ(WinapiSdlWindow(hwnd), nullptr);
+    EXPECT_FALSE(WinapiWindowAlive(hwnd));
     EXPECT_EQ(RunLoop(), 0);
 }
 
-// Paints copy only what each frame changed; the window must still show every frame exactly,
-// also across an erased background in the middle.
-TEST_F(Host, EveryPaintLeavesTheWindowShowingExactlyTheFrame) {
+// Paints copy only what each frame changed, and only that reaches the screen; the screen must
+// still show every frame exactly, also across an erased background in the middle.
+TEST_P(Host, EveryPaintLeavesTheWindowShowingExactlyTheFrame) {
     for (int frame = 1; frame <= 120; ++frame) {
         if (frame == 50) InvalidateRect(hwnd, nullptr, TRUE);
         SendMessageA(hwnd, WM_TIMER, kFrameTimer, 0);
@@ -96,13 +99,13 @@ TEST_F(Host, EveryPaintLeavesTheWindowShowingExactlyTheFrame) {
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
                 const uint32_t expected = ScreenXrgb(run.pixels.data(), frameBuffer.rowLength, kHeight, x, y);
-                ASSERT_EQ(ImagePixel(x, y), expected) << "frame " << frame << " pixel " << x << "," << y;
+                ASSERT_EQ(ShownPixel(x, y), expected) << "frame " << frame << " pixel " << x << "," << y;
             }
         }
     }
 }
 
-TEST_F(Host, ATickRepaintsTheWholeWindowWithOneFrameAndOneAdvance) {
+TEST_P(Host, ATickRepaintsTheWholeWindowWithOneFrameAndOneAdvance) {
     SendMessageA(hwnd, WM_TIMER, kFrameTimer, 0);
     MSG msg = {};
     ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
@@ -115,9 +118,15 @@ TEST_F(Host, ATickRepaintsTheWholeWindowWithOneFrameAndOneAdvance) {
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const uint32_t expected = ScreenXrgb(frame1.data(), frameBuffer.rowLength, kHeight, x, y);
-            ASSERT_EQ(ImagePixel(x, y), expected) << x << "," << y;
+            ASSERT_EQ(ShownPixel(x, y), expected) << x << "," << y;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(OnEachImageKind, Host,
+                         testing::Values(OffscreenImageKind::kSurface, OffscreenImageKind::kBufferRing),
+                         [](const testing::TestParamInfo<OffscreenImageKind>& kind) {
+                             return kind.param == OffscreenImageKind::kSurface ? "Surface" : "BufferRing";
+                         });
 
 }  // namespace

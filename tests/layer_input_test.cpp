@@ -1,4 +1,4 @@
-// The Linux Win32 layer on SDL's dummy driver: keys, the pointer and focus as Win32's messages,
+// The Linux Win32 layer on the off-screen display: keys, the pointer and focus as Win32's messages,
 // and the ways a window closes.
 #include <chrono>
 #include <csignal>
@@ -10,21 +10,22 @@
 
 namespace {
 
-TEST_F(LayerWindow, KeysBecomeVirtualKeyCodes) {
+// Keys arrive as Win32 sends them: with Alt, and F10, as system keys; auto-repeat marked in bit 30.
+TEST_F(LayerWindow, KeysBecomeKeyDownOrSystemKeyDownMessages) {
     const struct {
-        SDL_Keycode key;
-        Uint16 mod;
+        int key;
+        bool alt;
         UINT message;
         WPARAM code;
     } cases[] = {
-        {SDLK_PAUSE, KMOD_NONE, WM_KEYDOWN, 19},    {SDLK_ESCAPE, KMOD_NONE, WM_KEYDOWN, 27},
-        {SDLK_PAGEUP, KMOD_NONE, WM_KEYDOWN, 33},   {SDLK_PAGEDOWN, KMOD_NONE, WM_KEYDOWN, 34},
-        {SDLK_q, KMOD_NONE, WM_KEYDOWN, 'Q'},       {SDLK_7, KMOD_NONE, WM_KEYDOWN, '7'},
-        {SDLK_F5, KMOD_NONE, WM_KEYDOWN, 0x74},     {SDLK_q, KMOD_LALT, WM_SYSKEYDOWN, 'Q'},
-        {SDLK_F10, KMOD_NONE, WM_SYSKEYDOWN, 0x79}, {SDLK_AUDIOPLAY, KMOD_NONE, WM_KEYDOWN, 0xFF},
+        {VK_PAUSE, false, WM_KEYDOWN, 19},    {VK_ESCAPE, false, WM_KEYDOWN, 27},
+        {VK_PRIOR, false, WM_KEYDOWN, 33},    {VK_NEXT, false, WM_KEYDOWN, 34},
+        {'Q', false, WM_KEYDOWN, 'Q'},        {'7', false, WM_KEYDOWN, '7'},
+        {VK_F1 + 4, false, WM_KEYDOWN, 0x74}, {'Q', true, WM_SYSKEYDOWN, 'Q'},
+        {VK_F10, false, WM_SYSKEYDOWN, 0x79}, {kKeyUnnamed, false, WM_KEYDOWN, 0xFF},
     };
-    for (const auto& c : cases) PushKey(c.key, c.mod);
-    PushKey(SDLK_PAGEDOWN, KMOD_NONE, true);
+    for (const auto& c : cases) PushKey(c.key, c.alt);
+    PushKey(VK_NEXT, false, true);
     for (const auto& c : cases) {
         const MSG msg = Next();
         EXPECT_EQ(msg.message, c.message) << c.code;
@@ -38,51 +39,46 @@ TEST_F(LayerWindow, KeysBecomeVirtualKeyCodes) {
 
 // The pointer and the focus arrive as Win32 sends them: client coordinates packed as signed words,
 // the buttons held as MK_ flags, the X button's number in the high word; activation only when it
-// changes, and never lost before it was gained. Events of other windows and of touch are not ours.
+// changes, and never lost before it was gained.
 TEST_F(LayerWindow, MouseAndFocusBecomeWin32Messages) {
-    const Uint32 ours = SDL_GetWindowID(WinapiSdlWindow(hwnd));
-    auto push = [](const SDL_Event& event) {
-        SDL_Event copy = event;
-        SDL_PushEvent(&copy);
+    const auto held = [](std::initializer_list<int> buttons) {
+        uint32_t bits = 0;
+        for (int b : buttons) bits |= uint32_t(1) << (b - 1);
+        return bits;
     };
-    SDL_Event motion = {};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = ours;
-    motion.motion.x = 5;
-    motion.motion.y = -3;
-    motion.motion.state = SDL_BUTTON_LMASK | SDL_BUTTON_X2MASK;
-    push(motion);
-    SDL_Event button = {};
-    button.type = SDL_MOUSEBUTTONDOWN;
-    button.button.windowID = ours;
-    button.button.state = SDL_PRESSED;
-    button.button.button = SDL_BUTTON_X1;
-    button.button.x = 2;
-    button.button.y = 4;
-    push(button);
-    button.type = SDL_MOUSEBUTTONUP;
-    button.button.state = SDL_RELEASED;
-    button.button.button = SDL_BUTTON_RIGHT;
-    push(button);
-    SDL_Event elsewhere = motion;
-    elsewhere.motion.windowID = ours + 1;
-    push(elsewhere);
-    SDL_Event touch = motion;
-    touch.motion.which = SDL_TOUCH_MOUSEID;
-    push(touch);
-    for (Uint8 focus : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_GAINED,
-                        SDL_WINDOWEVENT_FOCUS_LOST}) {
-        PushWindowEvent(focus);
+    DisplayEvent motion;
+    motion.kind = DisplayEventKind::kPointerMoved;
+    motion.x = 5;
+    motion.y = -3;
+    motion.buttonsHeld = held({kButtonLeft, kButtonX2});
+    OffscreenPushEvent(motion);
+    DisplayEvent button;
+    button.kind = DisplayEventKind::kButton;
+    button.button = kButtonX1;
+    button.pressed = true;
+    button.x = 2;
+    button.y = 4;
+    button.buttonsHeld = held({kButtonX1});
+    OffscreenPushEvent(button);
+    button.button = kButtonRight;
+    button.pressed = false;
+    button.buttonsHeld = held({kButtonX1});
+    OffscreenPushEvent(button);
+    for (bool focused : {false, true, true, false}) {
+        DisplayEvent focus;
+        focus.kind = DisplayEventKind::kFocus;
+        focus.focused = focused;
+        OffscreenPushEvent(focus);
     }
-    PushKey(SDLK_PAUSE);  // marks the end: nothing else may come before it
+    PushKey(VK_PAUSE);  // marks the end: nothing else may come before it
     const struct {
         UINT message;
         WPARAM wParam;
         LPARAM lParam;
     } expected[] = {
         {WM_MOUSEMOVE, MK_LBUTTON | MK_XBUTTON2, LPARAM(0xFFFD0005)},
-        {WM_XBUTTONDOWN, WPARAM(XBUTTON1) << 16, LPARAM(0x00040002)},
-        {WM_RBUTTONUP, 0, LPARAM(0x00040002)},
+        {WM_XBUTTONDOWN, WPARAM(XBUTTON1) << 16 | MK_XBUTTON1, LPARAM(0x00040002)},
+        {WM_RBUTTONUP, MK_XBUTTON1, LPARAM(0x00040002)},
         {WM_ACTIVATEAPP, TRUE, 0},
         {WM_ACTIVATEAPP, FALSE, 0},
         {WM_KEYDOWN, VK_PAUSE, 1},
@@ -97,15 +93,15 @@ TEST_F(LayerWindow, MouseAndFocusBecomeWin32Messages) {
 
 // Each way of closing goes WM_CLOSE -> default handling -> WM_DESTROY -> quit.
 TEST_F(LayerWindow, WindowManagerCloseEndsTheLoop) {
-    PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    PushEvent(DisplayEventKind::kCloseAsked);
     EXPECT_EQ(RunLoop(), 3);
-    EXPECT_EQ(WinapiSdlWindow(hwnd), nullptr);
+    EXPECT_FALSE(WinapiWindowAlive(hwnd));
     EXPECT_EQ(received.back().message, unsigned(WM_DESTROY));
 }
 
 TEST_F(LayerWindow, AltF4EndsTheLoopAndOtherAltKeysDoNot) {
-    PushKey(SDLK_x, KMOD_LALT);
-    PushKey(SDLK_F4, KMOD_RALT);
+    PushKey('X', true);
+    PushKey(VK_F4, true);
     EXPECT_EQ(RunLoop(), 3);
     std::vector<UINT> messages;
     for (const Received& r : received) messages.push_back(r.message);
@@ -128,10 +124,10 @@ TEST_F(LayerWindow, TerminationSignalsCloseTheWindow) {
 // registered anew, and no quit message, timer or input is left over.
 TEST_F(LayerWindow, ResetLeavesNothingForTheNextTest) {
     ASSERT_NE(SetTimer(hwnd, 768, 10, nullptr), 0u);
-    PushKey(SDLK_PAUSE);
+    PushKey(VK_PAUSE);
     PostQuitMessage(4);
     WinapiResetLayer();
-    EXPECT_EQ(WinapiSdlWindow(hwnd), nullptr);
+    EXPECT_FALSE(WinapiWindowAlive(hwnd));
     ASSERT_NE(Open("LayerTest", RecordingProc, 8, 6, brush), nullptr) << "the class was unregistered";
     EXPECT_EQ(WinapiTimerInterval(hwnd, 768), 0u);
     received.clear();
@@ -141,9 +137,23 @@ TEST_F(LayerWindow, ResetLeavesNothingForTheNextTest) {
     EXPECT_EQ(msg.message, unsigned(WM_PAINT)) << "input or a tick survived the reset";
 }
 
-TEST_F(LayerWindow, OneWindowAtATimeAndCreationCanBeRefused) {
-    EXPECT_EQ(CreateWindowExA(0, "LayerTest", "", WS_POPUP, 0, 0, 4, 4, nullptr, nullptr, nullptr, nullptr), nullptr);
+// One window at a time: a second is refused, unless it is a popup, which the display shows as a
+// cover of its class's colour (the screensaver's black over the other monitors) until it goes.
+TEST_F(LayerWindow, OneWindowAtATimeBesideCoversAndCreationCanBeRefused) {
+    EXPECT_EQ(CreateWindowExA(0, "LayerTest", "", 0, 0, 0, 4, 4, nullptr, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 4, 4, nullptr, nullptr, nullptr, nullptr), nullptr);
+    HWND cover =
+        CreateWindowExA(0, "LayerTest", "", WS_POPUP | WS_VISIBLE, 10, 20, 4, 6, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(cover, nullptr);
+    OffscreenCover covers[2];
+    ASSERT_EQ(OffscreenCovers(covers, 2), 1);
+    EXPECT_EQ(covers[0].colour, 0xFF0000u) << "the class brush's red";
+    EXPECT_TRUE(covers[0].rect.left == 10 && covers[0].rect.top == 20 && covers[0].rect.right == 14 &&
+                covers[0].rect.bottom == 26);
+    EXPECT_TRUE(covers[0].shown);
+    DestroyWindow(cover);
+    EXPECT_EQ(OffscreenCovers(covers, 2), 0);
+    EXPECT_TRUE(WinapiWindowAlive(hwnd)) << "the window stays";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The Linux Win32 layer on SDL's dummy driver: message order, timers, painting and the bitmap
+// The Linux Win32 layer on the off-screen display: message order, timers, painting and the bitmap
 // copy (its input and the ways a window closes are layer_input_test.cpp's).
 #include <chrono>
 #include <csignal>
@@ -14,7 +14,7 @@ TEST_F(LayerWindow, HandsOutPostedThenInputThenPaintThenTimer) {
     ShowWindow(hwnd, SW_SHOWNORMAL);  // leaves the window invalid
     ASSERT_NE(SetTimer(hwnd, 5, 10, nullptr), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    PushKey(SDLK_PAUSE);
+    PushKey(VK_PAUSE);
     PostQuitMessage(9);
 
     MSG msg = {};
@@ -105,7 +105,7 @@ TEST_F(LayerWindow, PresentsEachChangedAreaOnceAndTheShowingExposeNotTwice) {
     imageToPaint = nullptr;
     ASSERT_EQ(WinapiPresented().presents, 1);
     EXPECT_EQ(WinapiPresented().areaCount, 1) << "the erase and the copy over it are one area";
-    PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+    PushEvent(DisplayEventKind::kExposed);
     InvalidateRect(hwnd, nullptr, FALSE);
     MSG msg = Next();  // pumps the expose first
     ASSERT_EQ(msg.message, unsigned(WM_PAINT));
@@ -127,7 +127,7 @@ TEST_F(LayerWindow, PresentsEachChangedAreaOnceAndTheShowingExposeNotTwice) {
     EXPECT_EQ(ImagePixel(1, 1), 0xFFFFFFu);
     EXPECT_EQ(ImagePixel(6, 4), 0xFFFFFFu);
 
-    PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+    PushEvent(DisplayEventKind::kExposed);
     InvalidateRect(hwnd, nullptr, FALSE);
     msg = Next();  // WM_PAINT, after the expose was taken
     EXPECT_EQ(WinapiPresented().presents, 3) << "a later expose shows the image again";

@@ -1,5 +1,5 @@
-// layer_window.h - one window of the Linux Win32 layer for its tests, on SDL's dummy driver: a
-// window procedure that records the messages it is sent and paints a given image.
+// layer_window.h - one window of the Linux Win32 layer for its tests, on the off-screen display:
+// a window procedure that records the messages it is sent and paints a given image.
 #pragma once
 
 #include <vector>
@@ -47,6 +47,7 @@ inline BITMAPINFO Header24(int width, int height) {
 class LayerWindow : public LayerFixture {
 protected:
     void SetUp() override {
+        LayerFixture::SetUp();
         received.clear();
         imageToPaint = nullptr;
         ASSERT_NE(Open("LayerTest", RecordingProc, 8, 6, brush), nullptr);

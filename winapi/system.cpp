@@ -3,7 +3,7 @@
 // Provides GetSystemMetrics (the primary's size, the virtual screen, SM_CMONITORS),
 // GetModuleHandleA (null: the program), GetModuleFileNameA, GetCursorPos, EnumDisplayMonitors,
 // GetMonitorInfoA, MessageBoxA, timeBeginPeriod and timeEndPeriod, and the layer's own
-// WinapiShutdown, WinapiResetLayer and WinapiSdlWindow. Differs from Win32: MessageBoxA prints
+// WinapiShutdown, WinapiResetLayer and WinapiWindowAlive. Differs from Win32: MessageBoxA prints
 // instead of showing a box and returns IDOK at once; the timer-period calls do nothing (timers here
 // keep to the millisecond already); a monitor's work area is all of it; the enumeration lists the
 // first kMaxMonitors monitors, while SM_CMONITORS counts every one.
@@ -140,9 +140,7 @@ MMRESULT timeEndPeriod(UINT) { return TIMERR_NOERROR; }
 
 void WinapiShutdown() { DisplayShutdown(); }
 
-SDL_Window* WinapiSdlWindow(HWND hwnd) {
-    return hwnd == &layer.window && layer.window.alive ? DisplaySdlWindow() : nullptr;
-}
+bool WinapiWindowAlive(HWND hwnd) { return hwnd == &layer.window && layer.window.alive; }
 
 void WinapiResetLayer() {
     // The display's connection and the signal pipe belong to the process, not to one test: they

@@ -1,6 +1,6 @@
 // winapi_layer.h - what the Linux layer offers beyond the Win32 subset: its start and end, and
-// for the layer's own tests and benchmarks, the SDL window and the image behind an HWND, what
-// reached the display, timer state and a reset.
+// for the layer's own tests and benchmarks, the off-screen display (test_hooks.h), whether an
+// HWND lives and the image behind it, what reached the display, timer state and a reset.
 #pragma once
 
 #include "winapi/display/display.h"
@@ -14,8 +14,8 @@ void WinapiInstallSignalHandlers();
 // Releases the display. Called by the layer's main after WinMain returns.
 void WinapiShutdown();
 
-// The SDL window of a live HWND, or null: tests push SDL's events to it.
-SDL_Window* WinapiSdlWindow(HWND hwnd);
+// Whether the HWND is a live window (not yet destroyed).
+bool WinapiWindowAlive(HWND hwnd);
 
 // The window image of a live HWND, what its paints draw in, or null.
 const DisplayImage* WinapiWindowImage(HWND hwnd);

@@ -1,23 +1,27 @@
-// layer_fixture.h - a window of the Linux Win32 layer on SDL's dummy video driver, for tests
-// that need no X server: SDL events are pushed by hand and the window image read back directly.
-// Every test starts from the layer's start state: the fixture resets it after each test.
+// layer_fixture.h - a window of the Linux Win32 layer on the off-screen display, for tests that
+// need no display server: its input is pushed by hand, and the window image and what the screen
+// shows are read back directly. Every test starts from the layer's start state, with the
+// display set up as `Setup` says: the fixture resets both after each test.
 #pragma once
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
-
+#include "winapi/display/offscreen/offscreen.h"
 #include "winapi/winapi_layer.h"
 
 class LayerFixture : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    // The display the test's window is on; a test changes it before it opens its window.
+    static OffscreenSetup Setup(OffscreenImageKind image = OffscreenImageKind::kSurface) {
+        OffscreenSetup setup;
+        setup.image = image;
+        return setup;
     }
 
+    void SetUp() override {
+        DisplayUseOffscreen();
+        OffscreenConfigure(Setup());
+    }
     void TearDown() override { WinapiResetLayer(); }
 
     // Registers the class (unless this test already has) and creates a width x height popup
@@ -41,30 +45,31 @@ protected:
 
     const DisplayImage* Surface() { return WinapiWindowImage(hwnd); }
 
-    // The window image's pixel (x, y) from the top-left, as 0x00RRGGBB.
+    // The window image's pixel (x, y) from the top-left, as 0x00RRGGBB. A lookup begins a
+    // paint: on a ring of buffers, what the screen shows is ShownPixel's.
     uint32_t ImagePixel(int x, int y) {
         const DisplayImage* s = Surface();
         const uint32_t* row = reinterpret_cast<const uint32_t*>(s->pixels + y * s->pitch);
         return row[x] & 0xFFFFFFu;
     }
 
-    void PushKey(SDL_Keycode key, Uint16 mod = KMOD_NONE, bool repeat = false) {
-        SDL_Event event = {};
-        event.type = SDL_KEYDOWN;
-        event.key.windowID = SDL_GetWindowID(WinapiSdlWindow(hwnd));
-        event.key.state = SDL_PRESSED;
-        event.key.repeat = repeat ? 1 : 0;
-        event.key.keysym.sym = key;
-        event.key.keysym.mod = mod;
-        SDL_PushEvent(&event);
+    // What the screen shows at (x, y), as 0x00RRGGBB: the image as it was last presented.
+    static uint32_t ShownPixel(int x, int y) { return OffscreenShownPixel(x, y); }
+
+    // A key in Windows' numbering, as the display reports it.
+    static void PushKey(int key, bool alt = false, bool repeat = false) {
+        DisplayEvent event;
+        event.kind = DisplayEventKind::kKeyDown;
+        event.key = key;
+        event.alt = alt;
+        event.repeat = repeat;
+        OffscreenPushEvent(event);
     }
 
-    void PushWindowEvent(Uint8 which) {
-        SDL_Event event = {};
-        event.type = SDL_WINDOWEVENT;
-        event.window.windowID = SDL_GetWindowID(WinapiSdlWindow(hwnd));
-        event.window.event = which;
-        SDL_PushEvent(&event);
+    static void PushEvent(DisplayEventKind kind) {
+        DisplayEvent event;
+        event.kind = kind;
+        OffscreenPushEvent(event);
     }
 
     // Runs the message loop until it ends; returns WM_QUIT's exit code.

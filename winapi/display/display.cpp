@@ -4,7 +4,8 @@
 // first, where a desktop offers both (X11 there is a compatibility server that enlarges the
 // picture on scaled outputs), then X11. SDL_VIDEODRIVER names one to take instead. Another
 // program's window is an X window: only X11 can draw in it. Trying a display that is not named
-// would only let its library complain on stderr before pavo says the one line it should.
+// would only let its library complain on stderr before pavo says the one line it should. The
+// off-screen display is never tried: only the layer's tests take it (test_hooks.h).
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -26,8 +27,15 @@ struct Choice {
     const DisplayDriver* driver = nullptr;  // null: none started
     bool failed = false;
     bool needX11 = false;  // another program's X window was named
+};
+
+// What outlives a shutdown: the tests' choice, and their count.
+struct TestChoice {
+    bool offscreen = false;
     int imageLookups = 0;
 };
+
+TestChoice testChoice;
 
 Choice choice;
 
@@ -57,23 +65,49 @@ bool StartFirstReachable() {
     return DisplayFail(DisplayErrorKind::kNotSupported, "neither WAYLAND_DISPLAY nor DISPLAY names a display");
 }
 
+// The back end SDL_VIDEODRIVER names (only X11 where another program's window was named).
+bool StartNamed(const char* name) {
+    const DisplayDriver* named = nullptr;
+    for (const DisplayDriver* driver : kDriversInOrder) {
+        if (std::strcmp(name, driver->name) == 0) named = driver;
+    }
+    if (named == nullptr) {
+        const std::string why =
+            std::string("SDL_VIDEODRIVER names '") + name + "', and pavo shows only on 'wayland' or 'x11'";
+        return DisplayFail(DisplayErrorKind::kNotSupported, why.c_str());
+    }
+    if (choice.needX11) named = &kX11Driver;
+    if (!named->start()) return false;
+    choice.driver = named;
+    return true;
+}
+
+bool StartOffscreen() {
+    if (!kOffscreenDriver.start()) return false;
+    choice.driver = &kOffscreenDriver;
+    return true;
+}
+
 }  // namespace
 
 bool DisplayStart() {
     if (choice.driver != nullptr) return true;
     if (choice.failed) return false;
     bool started = false;
-    if (Named("SDL_VIDEODRIVER")) {
-        const DisplayDriver* driver =
-            std::strcmp(std::getenv("SDL_VIDEODRIVER"), kWaylandDriver.name) == 0 && !choice.needX11 ? &kWaylandDriver
-                                                                                                     : &kX11Driver;
-        started = driver->start();
-        if (started) choice.driver = driver;
+    if (testChoice.offscreen) {
+        started = StartOffscreen();
+    } else if (Named("SDL_VIDEODRIVER")) {
+        started = StartNamed(std::getenv("SDL_VIDEODRIVER"));
     } else {
         started = StartFirstReachable();
     }
     choice.failed = !started;
     return started;
+}
+
+void DisplayUseOffscreen() {
+    DisplayShutdown();
+    testChoice.offscreen = true;
 }
 
 void DisplayNeedX11() { choice.needX11 = true; }
@@ -83,6 +117,7 @@ namespace {
 // The back end that draws in other programs' windows: the first in order that can, started or
 // not (its calls connect as they need).
 const DisplayDriver* ForeignWindowDriver() {
+    if (testChoice.offscreen) return nullptr;  // it draws in no other program's window
     for (const DisplayDriver* driver : kDriversInOrder) {
         if (driver->foreignWindowSize != nullptr) return driver;
     }
@@ -124,9 +159,7 @@ int DisplayMonitors(DisplayMonitor* monitors, int capacity) {
 
 void DisplayShutdown() {
     if (choice.driver != nullptr) choice.driver->shutdown();
-    const int lookups = choice.imageLookups;
     choice = Choice{};
-    choice.imageLookups = lookups;
 }
 
 bool DisplayOpenWindow(const DisplayWindowRequest& request) {
@@ -163,7 +196,7 @@ void DisplayCloseCover(int cover) {
 bool DisplayPointer(int& x, int& y) { return DisplayStart() && choice.driver->pointer(x, y); }
 
 const DisplayImage& DisplayWindowImage() {
-    ++choice.imageLookups;
+    ++testChoice.imageLookups;
     // Opening the window made sure there is one; one that cannot be had again (after the display
     // resized the window) leaves nothing to show on.
     const DisplayImage* image = choice.driver != nullptr ? choice.driver->image() : nullptr;
@@ -209,7 +242,7 @@ void DisplaySetCursor(DisplayCursor* cursor) {
 
 uint64_t NextImageSerial() { return ++display.imageSerials; }
 
-int DisplayImageLookups() { return choice.imageLookups; }
+int DisplayImageLookups() { return testChoice.imageLookups; }
 
 void DisplayReset() {
     if (choice.driver != nullptr) choice.driver->reset();

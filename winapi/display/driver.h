@@ -45,9 +45,11 @@ struct DisplayDriver {
 
 // The layer's own Wayland client (wayland/).
 extern const DisplayDriver kWaylandDriver;
-// SDL's window on X11, and SDL's other drivers (the dummy one, for the layer's tests) when
-// SDL_VIDEODRIVER names them.
+// SDL's window on X11, and other programs' X windows.
 extern const DisplayDriver kX11Driver;
+// Memory and a screen of the tests' own (offscreen/offscreen.h): never reachable, only taken
+// when a test asks for it (test_hooks.h).
+extern const DisplayDriver kOffscreenDriver;
 
 // The serial for a new window image (see DisplayImage), from one count for all back ends.
 uint64_t NextImageSerial();

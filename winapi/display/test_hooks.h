@@ -1,9 +1,7 @@
-// test_hooks.h - what the layer's tests reach past the display interface for: the SDL window of
-// the X11 back end, which they push SDL's events to. Nothing but the layer's test entry points
-// (winapi_layer.h) includes it.
+// test_hooks.h - what the layer's tests and benchmarks reach past the display interface for:
+// the off-screen display (offscreen/offscreen.h), taken instead of any the environment names.
+// Nothing but the layer's test entry points (winapi_layer.h) includes it.
 #pragma once
 
-struct SDL_Window;
-
-// The X11 back end's SDL window, or null (x11/window.cpp).
-SDL_Window* DisplaySdlWindow();
+// From the next start on, the display is the off-screen one (display.cpp).
+void DisplayUseOffscreen();

@@ -20,7 +20,7 @@ struct ImageKind {
     void (*pump)(WindowState& window);
 };
 
-// SDL's window surface: the layer's own X11 window, and SDL's dummy driver.
+// SDL's window surface: the layer's own X11 window.
 extern const ImageKind kSurfaceImage;
 // Another program's X window, drawn through SDL's surface and watched for its end and size.
 extern const ImageKind kForeignWindowImage;

@@ -4,26 +4,15 @@
 
 #include <SDL2/SDL.h>
 
-#include <cstring>
-
 #include "winapi/display/x11/state.h"
 #include "winapi/display/events.h"
 #include "winapi/display/x11/foreign.h"
 #include "winapi/display/x11/x11.h"
 
-namespace {
-
-bool OnX11() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr && std::strcmp(driver, "x11") == 0;
-}
-
-}  // namespace
-
 bool X11ScreenSize(DisplaySize& pixels, DisplaySize& points) {
     if (!x11.video.started) return false;
     DisplayMonitor primary;
-    if (OnX11() && X11RandrMonitors(&primary, 1) >= 1) {
+    if (X11RandrMonitors(&primary, 1) >= 1) {
         pixels = DisplaySize{primary.rect.right - primary.rect.left, primary.rect.bottom - primary.rect.top};
         points = pixels;
         return true;
@@ -42,11 +31,9 @@ bool X11ScreenSize(DisplaySize& pixels, DisplaySize& points) {
 }
 
 int X11Monitors(DisplayMonitor* monitors, int capacity) {
-    if (OnX11()) {
-        const int count = X11RandrMonitors(monitors, capacity);
-        if (count > 0) return count;
-    }
-    DisplaySize pixels, points;  // one monitor, the whole screen
+    const int count = X11RandrMonitors(monitors, capacity);
+    if (count > 0) return count;
+    DisplaySize pixels, points;  // without RandR: one monitor, the whole screen
     if (!X11ScreenSize(pixels, points)) return 0;
     monitors[0].rect = DisplayRect{0, 0, pixels.width, pixels.height};
     monitors[0].primary = true;

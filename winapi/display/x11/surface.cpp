@@ -1,5 +1,5 @@
-// surface.cpp - the back ends whose image is SDL's window surface: the layer's own X11 window
-// (and SDL's dummy driver), and another program's X window drawn through SDL.
+// surface.cpp - the X11 window images that are SDL's window surface: the layer's own window, and
+// another program's X window drawn through SDL.
 //
 // On X11 the surface is shared with the X server, and the changed rectangles of a paint are one
 // SDL_UpdateWindowSurfaceRects. SDL makes a new surface when the window's size changes; the
@@ -9,7 +9,6 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "winapi/display/x11/image_kinds.h"
 #include "winapi/display/display_errors.h"
@@ -55,14 +54,8 @@ bool CreateSurface(WindowState& window) {
     const char* undrawable = UndrawableReason(window.sdl, reason, sizeof reason);
     if (*undrawable != '\0') return DisplayFail(DisplayErrorKind::kNotSupported, undrawable);
     if (SDL_GetWindowSurface(window.sdl) != nullptr) return true;
-    // On X11 the image is memory of the program's or shared with the server; another driver may
-    // have no image to give at all.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "x11") == 0) {
-        return DisplayFailNoImageMemory(window.width, window.height);
-    }
-    std::snprintf(reason, sizeof reason, "SDL's %s video driver gives the window no image to draw in", driver);
-    return DisplayFail(DisplayErrorKind::kNoMemory, reason);
+    // The image is memory of the program's or shared with the server: without it, there is none.
+    return DisplayFailNoImageMemory(window.width, window.height);
 }
 
 void Nothing(WindowState&) {}

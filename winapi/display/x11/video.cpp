@@ -1,6 +1,5 @@
-// video.cpp - SDL's video: started on first use, on X11 unless SDL_VIDEODRIVER names another of
-// SDL's drivers, and never on the invisible offscreen and dummy drivers unless they were asked
-// for by name; and the display part's one state record.
+// video.cpp - SDL's video, started on first use on its X11 driver alone; and the X11 back end's
+// one state record.
 //
 // Error convention (display.h): X11Start is false with the display's error set, a line that
 // names the display it could not reach.
@@ -22,25 +21,10 @@ X11State x11;
 
 namespace {
 
-bool SdlHasDriver(const std::string& name) {
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        if (name == SDL_GetVideoDriver(i)) return true;
-    }
-    return false;
-}
-
 // Why SDL could not start, in the user's terms: the display it could not reach, by name.
-std::string ConnectionFailure(const char* requested) {
-    const bool named = requested != nullptr && *requested != '\0';
-    if (named && !SdlHasDriver(requested)) {
-        return std::string("SDL_VIDEODRIVER names no video driver SDL has: '") + requested + "'";
-    }
-    if (named && std::strcmp(requested, "x11") != 0) {
-        return std::string("cannot start SDL's video (") + SDL_GetError() + ")";
-    }
-    const char* name = std::getenv("DISPLAY");
-    return name != nullptr && *name != '\0' ? "cannot connect to " + X11DisplayName()
-                                            : std::string("cannot connect to an X display: DISPLAY is not set");
+std::string ConnectionFailure() {
+    return X11Reachable() ? "cannot connect to " + X11DisplayName()
+                          : std::string("cannot connect to an X display: DISPLAY is not set");
 }
 
 }  // namespace
@@ -58,9 +42,8 @@ bool X11Reachable() {
 bool X11Start() {
     if (x11.video.started) return true;
     if (x11.video.failed) return false;
-    const char* requested = std::getenv("SDL_VIDEODRIVER");
-    // Of SDL's drivers only X11 shows a window, unless one is asked for by name.
-    if (requested == nullptr || *requested == '\0') SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // SDL_VIDEODRIVER may name Wayland, where only X11 can do what was asked (display.cpp).
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are ours
     // Without this SDL draws X11's window surface through software OpenGL at many times the CPU.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -89,29 +72,17 @@ bool X11Start() {
         printed = CatchStandardError([&started] { started = SDL_Init(SDL_INIT_VIDEO); });
     }
     if (started != 0) {
-        const bool onX11 = requested == nullptr || *requested == '\0' || std::strcmp(requested, "x11") == 0;
-        const std::string reason = onX11 && X11NoMonitorLit()
-                                       ? X11DisplayName() + " has no monitor lit: every output is off"
-                                       : ConnectionFailure(requested) + (printed.empty() ? "" : ": " + printed);
+        const std::string reason = X11NoMonitorLit() ? X11DisplayName() + " has no monitor lit: every output is off"
+                                                     : ConnectionFailure() + (printed.empty() ? "" : ": " + printed);
         DisplayFail(DisplayErrorKind::kNotSupported, reason.c_str());
         x11.video.failed = true;
         return false;
     }
     if (!printed.empty()) std::fprintf(stderr, "%s\n", printed.c_str());
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool invisible =
-        driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    if (driver == nullptr || (invisible && (requested == nullptr || std::strcmp(requested, driver) != 0))) {
-        SDL_Quit();
-        x11.video.failed = true;
-        return false;
-    }
     SDL_StopTextInput();  // key-down events are all the host reads
     x11.video.started = true;
-    if (std::strcmp(driver, "x11") == 0) {
-        InstallXErrorHandlers();  // SDL put its own in front as it started
-        WatchScreenChanges();
-    }
+    InstallXErrorHandlers();  // SDL put its own in front as it started
+    WatchScreenChanges();
     return true;
 }
 

@@ -17,7 +17,6 @@
 #include "winapi/display/display_errors.h"
 #include "winapi/display/events.h"
 #include "winapi/display/x11/errors.h"
-#include "winapi/display/test_hooks.h"
 #include "winapi/display/x11/screen.h"
 #include "winapi/display/x11/x11.h"
 #include "winapi/display/x11/foreign.h"
@@ -242,8 +241,6 @@ void X11SetCursor(void* cursor) {
 // =============================================================================================
 // For the layer's tests
 // =============================================================================================
-
-SDL_Window* DisplaySdlWindow() { return x11.window.sdl; }
 
 void X11Reset() {
     if (x11.own.connection != nullptr) X11CloseCovers();

@@ -1,6 +1,5 @@
-// x11.h - the X11 back end's operations (driver.h), for the table in driver.cpp:
-// SDL's window on X11 (its window surface, or another program's window drawn through it), and
-// SDL's dummy driver for the layer's tests.
+// x11.h - the X11 back end's operations (driver.h), for the table in driver.cpp: SDL's window
+// on X11 (its window surface, or another program's window drawn through it).
 #pragma once
 
 #include <string>
