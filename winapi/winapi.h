@@ -321,7 +321,7 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 // Where the pointer is on the screen; FALSE where the video driver cannot say (on Wayland, until
 // the pointer has been over the window).
 BOOL GetCursorPos(POINT* point);
-// The monitors: the layer shows on SDL's first display only, so there is one, the primary.
+// The monitors as the display reports them, the primary first (the first kMaxMonitors).
 BOOL EnumDisplayMonitors(HDC hdc, const RECT* clip, MONITORENUMPROC callback, LPARAM data);
 BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
