@@ -183,9 +183,10 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     if (!ClipRect(target, dc.clip) || !ClipRect(target, DisplayRect{0, 0, image.width, image.height})) {
         return srcHeight;
     }
-    // The fast path: 32-bit 0x00RRGGBB pixels, the format of every true-colour X display, in
-    // rows of whole words, with the image's marks.
+    // The fast path: 32-bit 0x00RRGGBB pixels, the format of every true-colour X display (or a
+    // canvas's red, green, blue and alpha bytes), in rows of whole words, with the image's marks.
     const bool xrgb = TakesRowCopies(image) && image.width == window.width && image.height == window.height;
+    const auto copyRow = RowCopiesInRgba(image) ? CopyRowRgba : CopyRow;
     // The columns and rows the source holds; those outside it are left alone.
     const int64_t sourceX = xSrc + (target.left - xDest);
     const int64_t skip = sourceX < 0 ? -sourceX : 0;
@@ -216,8 +217,8 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         const CopyRowBits rowBits = RowCopyBits(image, behind, y);
         // Window rows go down while a bottom-up source's go up.
         constexpr int64_t kRowsAhead = 4;
-        const CopySpan changed = CopyRow(imageRow, rowBits, in - int64_t(left) * 3, window.width, left, left + pixels,
-                                         image.alphaMask, -kRowsAhead * rowLength);
+        const CopySpan changed = copyRow(imageRow, rowBits, in - int64_t(left) * 3, window.width, left, left + pixels,
+                                         image.alphaMask, static_cast<ptrdiff_t>(-kRowsAhead * rowLength));
         UniteRect(changedHere, DisplayRect{changed.first, y, changed.last, y + 1});
     }
     if (xrgb) {
