@@ -1,11 +1,10 @@
 // display.cpp - the display's calls, handed to the back end chosen as it starts (driver.h).
 //
-// The back ends are tried in order, each only where the environment names its display: Wayland
-// first, where a desktop offers both (X11 there is a compatibility server that enlarges the
-// picture on scaled outputs), then X11. SDL_VIDEODRIVER names one to take instead. Another
-// program's window is an X window: only X11 can draw in it. Trying a display that is not named
-// would only let its library complain on stderr before pavo says the one line it should. The
-// off-screen display is never tried: only the layer's tests take it (test_hooks.h).
+// The back ends are tried in order (driver_list.cpp), each only where the environment names its
+// display; SDL_VIDEODRIVER names one to take instead. Another program's window is an X window:
+// only a back end that draws in other programs' windows (X11's) can. Trying a display that is
+// not named would only let its library complain on stderr before pavo says the one line it
+// should. The off-screen display is never tried: only the layer's tests take it (test_hooks.h).
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -21,7 +20,8 @@ DisplayState display;
 
 namespace {
 
-const DisplayDriver* const kDriversInOrder[] = {&kWaylandDriver, &kX11Driver};
+// Whether a back end can draw in another program's window: what --root and --window-id need.
+bool DrawsInForeignWindows(const DisplayDriver* driver) { return driver->foreignWindowSize != nullptr; }
 
 struct Choice {
     const DisplayDriver* driver = nullptr;  // null: none started
@@ -47,8 +47,13 @@ bool Named(const char* variable) {
 bool StartFirstReachable() {
     std::string failures;
     bool tried = false;
-    for (const DisplayDriver* driver : kDriversInOrder) {
-        if (!driver->reachable() || (choice.needX11 && driver == &kWaylandDriver)) continue;
+    bool onlyOthersReachable = false;  // reachable back ends that cannot do what was asked
+    for (const DisplayDriver* driver : DisplayDrivers()) {
+        if (!driver->reachable()) continue;
+        if (choice.needX11 && !DrawsInForeignWindows(driver)) {
+            onlyOthersReachable = true;
+            continue;
+        }
         tried = true;
         if (driver->start()) {
             choice.driver = driver;
@@ -58,7 +63,7 @@ bool StartFirstReachable() {
         failures.append(DisplayError());
     }
     if (tried) return DisplayFail(DisplayErrorKindOf(), failures.c_str());
-    if (choice.needX11 && kWaylandDriver.reachable()) {
+    if (onlyOthersReachable) {
         return DisplayFail(DisplayErrorKind::kNotSupported,
                            "DISPLAY is not set, and only an X display can show another program's window");
     }
@@ -68,15 +73,19 @@ bool StartFirstReachable() {
 // The back end SDL_VIDEODRIVER names (only X11 where another program's window was named).
 bool StartNamed(const char* name) {
     const DisplayDriver* named = nullptr;
-    for (const DisplayDriver* driver : kDriversInOrder) {
+    const DisplayDriver* foreign = nullptr;  // the first that draws in other programs' windows
+    std::string names;
+    for (const DisplayDriver* driver : DisplayDrivers()) {
         if (std::strcmp(name, driver->name) == 0) named = driver;
+        if (foreign == nullptr && DrawsInForeignWindows(driver)) foreign = driver;
+        names += std::string(names.empty() ? "'" : "' or '") + driver->name;
     }
     if (named == nullptr) {
         const std::string why =
-            std::string("SDL_VIDEODRIVER names '") + name + "', and pavo shows only on 'wayland' or 'x11'";
+            std::string("SDL_VIDEODRIVER names '") + name + "', and pavo shows only on " + names + "'";
         return DisplayFail(DisplayErrorKind::kNotSupported, why.c_str());
     }
-    if (choice.needX11) named = &kX11Driver;
+    if (choice.needX11 && foreign != nullptr) named = foreign;
     if (!named->start()) return false;
     choice.driver = named;
     return true;
@@ -118,8 +127,8 @@ namespace {
 // not (its calls connect as they need).
 const DisplayDriver* ForeignWindowDriver() {
     if (testChoice.offscreen) return nullptr;  // it draws in no other program's window
-    for (const DisplayDriver* driver : kDriversInOrder) {
-        if (driver->foreignWindowSize != nullptr) return driver;
+    for (const DisplayDriver* driver : DisplayDrivers()) {
+        if (DrawsInForeignWindows(driver)) return driver;
     }
     return nullptr;
 }
@@ -165,7 +174,7 @@ void DisplayShutdown() {
 bool DisplayOpenWindow(const DisplayWindowRequest& request) {
     if (request.foreignWindow != 0) DisplayNeedX11();
     if (!DisplayStart()) return false;
-    if (request.foreignWindow != 0 && choice.driver == &kWaylandDriver) {
+    if (request.foreignWindow != 0 && !DrawsInForeignWindows(choice.driver)) {
         return DisplayFail(DisplayErrorKind::kNotSupported, "only an X display can show another program's window");
     }
     return choice.driver->openWindow(request);

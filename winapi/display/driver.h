@@ -6,6 +6,8 @@
 // display's error set (display_errors.h).
 #pragma once
 
+#include <span>
+
 #include "winapi/display/answer_deadline.h"
 #include "winapi/display/display.h"
 
@@ -43,10 +45,15 @@ struct DisplayDriver {
     void (*reset)();
 };
 
+// The back ends this build has, in the order they are tried (driver_list.cpp).
+std::span<const DisplayDriver* const> DisplayDrivers();
+
 // The layer's own Wayland client (wayland/).
 extern const DisplayDriver kWaylandDriver;
 // SDL's window on X11, and other programs' X windows.
 extern const DisplayDriver kX11Driver;
+// A canvas in a web page (web/), in the build for browsers.
+extern const DisplayDriver kWebDriver;
 // Memory and a screen of the tests' own (offscreen/offscreen.h): never reachable, only taken
 // when a test asks for it (test_hooks.h).
 extern const DisplayDriver kOffscreenDriver;
