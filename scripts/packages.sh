@@ -2,6 +2,8 @@
 BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev libxrandr-dev
                 libpng-dev libgif-dev libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev)
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 googletest wine wine64)
+# The page for browsers: Emscripten, and node for it and for the page's server.
+WEB_PACKAGES=(cmake make emscripten nodejs)
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" xvfb xdotool libxfixes-dev
                clang-14 clang-format-14 libclang-rt-14-dev dpkg-dev man-db desktop-file-utils libxml2-utils lintian appstream nsis
                sway grim wtype jq weston libxdamage-dev

@@ -1,0 +1,146 @@
+// input.cpp - what the page says, as the browser runs its callbacks: keys, the pointer, focus and
+// full screen, recorded as display events for the next pump (window.cpp hands them out), each
+// waking the loop's sleep. A click or Enter also takes the page full screen, which the browser
+// allows only while it runs the callback of the user's own gesture.
+#include <emscripten/html5.h>
+
+#include "winapi/display/web/input.h"
+#include "winapi/display/web/keys.h"
+#include "winapi/display/web/page.h"
+#include "winapi/display/web/state.h"
+
+namespace {
+
+constexpr const char* kCanvas = "#pavo";
+
+void Record(const DisplayEvent& event) {
+    web.input.pending.push_back(event);
+    PageWake();
+}
+
+DisplayEvent Event(DisplayEventKind kind) {
+    DisplayEvent event;
+    event.kind = kind;
+    return event;
+}
+
+// The canvas's device pixels for a place in its CSS pixels.
+void ToPixels(const EmscriptenMouseEvent& mouse, int& x, int& y) {
+    double cssWidth = 0, cssHeight = 0;
+    PageCanvasCss(cssWidth, cssHeight);
+    const WebWindow& window = web.window;
+    x = cssWidth > 0 ? static_cast<int>(double(mouse.targetX) * window.width / cssWidth) : int(mouse.targetX);
+    y = cssHeight > 0 ? static_cast<int>(double(mouse.targetY) * window.height / cssHeight) : int(mouse.targetY);
+}
+
+// The browser's buttons (0 left, 1 middle, 2 right, 3 back, 4 forward) as the display's.
+int ButtonOf(unsigned short button) {
+    switch (button) {
+        case 0:
+            return kButtonLeft;
+        case 1:
+            return kButtonMiddle;
+        case 2:
+            return kButtonRight;
+        case 3:
+            return kButtonX1;
+        default:
+            return kButtonX2;
+    }
+}
+
+// The browser's held buttons (bits: 1 left, 2 right, 4 middle, 8 back, 16 forward) as the
+// display's (bit button - 1).
+uint32_t HeldOf(unsigned short buttons) {
+    uint32_t held = 0;
+    if (buttons & 1) held |= 1u << (kButtonLeft - 1);
+    if (buttons & 2) held |= 1u << (kButtonRight - 1);
+    if (buttons & 4) held |= 1u << (kButtonMiddle - 1);
+    if (buttons & 8) held |= 1u << (kButtonX1 - 1);
+    if (buttons & 16) held |= 1u << (kButtonX2 - 1);
+    return held;
+}
+
+EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* keyboard, void*) {
+    DisplayEvent event = Event(DisplayEventKind::kKeyDown);
+    event.key = WebKeyOf(keyboard->key, keyboard->code);
+    event.alt = keyboard->altKey != 0;
+    event.repeat = keyboard->repeat != 0;
+    Record(event);
+    if (event.key == kKeyReturn && !keyboard->repeat) PageRequestFullscreen();
+    // The program's own keys go no further (Page Up and Down would scroll, Space too); the
+    // browser keeps the rest, its shortcuts among them.
+    const int key = event.key;
+    return key == kKeyPause || key == kKeyPageUp || key == kKeyPageDown || key == kKeyEscape || key == kKeySpace;
+}
+
+EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* mouse, void*) {
+    WebInput& input = web.input;
+    ToPixels(*mouse, input.pointerX, input.pointerY);
+    input.pointerKnown = true;
+    input.buttonsHeld = HeldOf(mouse->buttons);
+    DisplayEvent event = Event(DisplayEventKind::kPointerMoved);
+    event.x = input.pointerX;
+    event.y = input.pointerY;
+    event.buttonsHeld = input.buttonsHeld;
+    Record(event);
+    return EM_FALSE;
+}
+
+EM_BOOL OnButton(int type, const EmscriptenMouseEvent* mouse, void*) {
+    WebInput& input = web.input;
+    ToPixels(*mouse, input.pointerX, input.pointerY);
+    input.pointerKnown = true;
+    input.buttonsHeld = HeldOf(mouse->buttons);
+    DisplayEvent event = Event(DisplayEventKind::kButton);
+    event.button = ButtonOf(mouse->button);
+    event.pressed = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+    event.x = input.pointerX;
+    event.y = input.pointerY;
+    event.buttonsHeld = input.buttonsHeld;
+    Record(event);
+    if (event.pressed && event.button == kButtonLeft) PageRequestFullscreen();
+    return EM_FALSE;
+}
+
+EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
+    DisplayEvent event = Event(DisplayEventKind::kFocus);
+    event.focused = type == EMSCRIPTEN_EVENT_FOCUS;
+    Record(event);
+    return EM_FALSE;
+}
+
+// Leaving full screen is the user's Esc where the browser takes the key for itself.
+EM_BOOL OnFullscreenChange(int, const EmscriptenFullscreenChangeEvent* change, void*) {
+    WebInput& input = web.input;
+    const bool left = input.fullscreen && !change->isFullscreen;
+    input.fullscreen = change->isFullscreen != 0;
+    if (left && web.window.open) {
+        DisplayEvent event = Event(DisplayEventKind::kKeyDown);
+        event.key = kKeyEscape;
+        Record(event);
+    }
+    return EM_FALSE;
+}
+
+}  // namespace
+
+void ListenToThePage() {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKeyDown);
+    emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouseMove);
+    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnButton);
+    emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, OnButton);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnFocus);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnFocus);
+    emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnFullscreenChange);
+}
+
+void StopListening() {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+    emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+    emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, nullptr);
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+    emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
+}

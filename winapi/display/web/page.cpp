@@ -1,0 +1,151 @@
+// page.cpp - see page.h. The page's side lives on `Module.pavo`, made by PageStart.
+#include "winapi/display/web/page.h"
+
+#include <emscripten.h>
+
+// clang-format off
+EM_JS(void, pavo_page_start, (), {
+    let canvas = document.getElementById("pavo");
+    if (!canvas) {
+        canvas = document.createElement("canvas");
+        canvas.id = "pavo";
+        document.body.appendChild(canvas);
+    }
+    const page = {canvas, context: canvas.getContext("2d", {alpha: false}), image: null, imageAt: 0,
+                  pixels: [0, 0], measured: false, hidePointer: false, wake: null, presents: 0};
+    Module.pavo = page;
+    // The canvas's device pixels as the browser lays them out: exact where it says
+    // (device-pixel-content-box), else its CSS size at the device pixel ratio. A change of
+    // either, the ratio's too (zoom), measures again.
+    const observer = new ResizeObserver((entries) => {
+        const entry = entries[entries.length - 1];
+        const exact = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+        const scaled = [Math.round(entry.contentRect.width * devicePixelRatio),
+                        Math.round(entry.contentRect.height * devicePixelRatio)];
+        /* A browser emulating another ratio (a test's, or its developer tools' device mode)
+           reports the device pixels of the real one: the exact box counts only where it is
+           the ratio's, to the pixel the layout rounds. */
+        const agrees = exact && Math.abs(exact.inlineSize - scaled[0]) <= 1 &&
+                       Math.abs(exact.blockSize - scaled[1]) <= 1;
+        page.pixels = agrees ? [exact.inlineSize, exact.blockSize] : scaled;
+        page.measured = true;
+        if (page.wake) queueMicrotask(page.wake);
+    });
+    try {
+        observer.observe(canvas, {box: "device-pixel-content-box"});
+    } catch (e) {
+        observer.observe(canvas);
+    }
+    document.addEventListener("fullscreenchange", () => {
+        canvas.style.cursor = page.hidePointer && document.fullscreenElement ? "none" : "";
+    });
+});
+
+EM_JS(int, pavo_page_canvas_pixels, (int* width, int* height), {
+    const page = Module.pavo;
+    HEAP32[width >> 2] = page.pixels[0];
+    HEAP32[height >> 2] = page.pixels[1];
+    return page.measured ? 1 : 0;
+});
+
+EM_JS(void, pavo_page_canvas_css, (double* width, double* height), {
+    const box = Module.pavo.canvas.getBoundingClientRect();
+    HEAPF64[width >> 3] = box.width;
+    HEAPF64[height >> 3] = box.height;
+});
+
+EM_JS(void, pavo_page_estimate_pixels, (int* width, int* height), {
+    const box = Module.pavo.canvas.getBoundingClientRect();
+    HEAP32[width >> 2] = Math.round(box.width * devicePixelRatio);
+    HEAP32[height >> 2] = Math.round(box.height * devicePixelRatio);
+});
+
+EM_JS(void, pavo_page_set_canvas_size, (int width, int height), {
+    const page = Module.pavo;
+    page.canvas.width = width;
+    page.canvas.height = height;
+    page.image = null;
+});
+
+// The ImageData is a view of the image in the module's memory, made again only when the image
+// or the memory moved: putting an area copies that area alone.
+EM_JS(void, pavo_page_put, (const uint8_t* pixels, int width, int height, const int* rects, int count), {
+    const page = Module.pavo;
+    if (!page.image || page.image.data.buffer !== HEAPU8.buffer || page.imageAt !== pixels ||
+        page.image.width !== width || page.image.height !== height) {
+        page.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+        page.imageAt = pixels;
+    }
+    const context = page.context, image = page.image;
+    ++page.presents;  // what the page has shown: read by its tests
+    for (let i = 0, at = rects >> 2; i < count; ++i, at += 4) {
+        const left = HEAP32[at], top = HEAP32[at + 1];
+        context.putImageData(image, 0, 0, left, top, HEAP32[at + 2] - left, HEAP32[at + 3] - top);
+    }
+});
+
+EM_JS(void, pavo_page_request_fullscreen, (), {
+    const root = document.documentElement;
+    if (!document.fullscreenElement && root.requestFullscreen) root.requestFullscreen().catch(() => {});
+});
+
+EM_JS(void, pavo_page_leave_fullscreen, (), {
+    if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(() => {});
+});
+
+EM_JS(void, pavo_page_hide_pointer, (int hidden), {
+    const page = Module.pavo;
+    page.hidePointer = hidden !== 0;
+    page.canvas.style.cursor = page.hidePointer && document.fullscreenElement ? "none" : "";
+});
+
+EM_ASYNC_JS(void, pavo_page_sleep, (int ms), {
+    const page = Module.pavo;
+    await new Promise((resolve) => {
+        let timer = 0;
+        const done = () => {
+            clearTimeout(timer);
+            page.wake = null;
+            resolve();
+        };
+        if (ms >= 0) timer = setTimeout(done, ms);
+        page.wake = done;
+    });
+});
+
+// A callback may not resume the sleeping program from inside itself: the wake waits for the
+// browser to have left it.
+EM_JS(void, pavo_page_wake, (), {
+    const page = Module.pavo;
+    if (page && page.wake) {
+        const wake = page.wake;
+        page.wake = null;
+        queueMicrotask(wake);
+    }
+});
+// clang-format on
+
+void PageStart() { pavo_page_start(); }
+
+bool PageCanvasPixels(int& width, int& height) { return pavo_page_canvas_pixels(&width, &height) != 0; }
+
+void PageCanvasCss(double& width, double& height) { pavo_page_canvas_css(&width, &height); }
+
+void PageEstimatePixels(int& width, int& height) { pavo_page_estimate_pixels(&width, &height); }
+
+void PageSetCanvasSize(int width, int height) { pavo_page_set_canvas_size(width, height); }
+
+void PagePut(const uint8_t* pixels, int width, int height, const DisplayRect* areas, int count) {
+    static_assert(sizeof(DisplayRect) == 4 * sizeof(int), "the page reads areas as four ints");
+    pavo_page_put(pixels, width, height, reinterpret_cast<const int*>(areas), count);
+}
+
+void PageRequestFullscreen() { pavo_page_request_fullscreen(); }
+
+void PageLeaveFullscreen() { pavo_page_leave_fullscreen(); }
+
+void PageHidePointer(bool hidden) { pavo_page_hide_pointer(hidden ? 1 : 0); }
+
+void PageSleep(int ms) { pavo_page_sleep(ms); }
+
+void PageWake() { pavo_page_wake(); }

@@ -1,0 +1,34 @@
+// page.h - what the web back end asks of the page, in the page's own script (page.cpp, small
+// pieces of JavaScript): the canvas, its size in device pixels, putting changed areas on it,
+// full screen, the pointer's look, and the sleep that hands the browser its turn.
+//
+// Error convention: none; a page without a canvas gets one, and what the browser refuses (full
+// screen without a gesture) simply does not happen.
+#pragma once
+
+#include <cstdint>
+
+#include "winapi/display/rect.h"
+
+// Finds the page's canvas (id "pavo"), or makes one, and starts measuring it.
+void PageStart();
+// The canvas's size in device pixels, as the browser last measured it; false before the first
+// measure.
+bool PageCanvasPixels(int& width, int& height);
+// The canvas's size in CSS pixels, for the pointer's place.
+void PageCanvasCss(double& width, double& height);
+// Its CSS size at the device pixel ratio, for when the browser has not measured it yet.
+void PageEstimatePixels(int& width, int& height);
+// The canvas's own pixels, width x height.
+void PageSetCanvasSize(int width, int height);
+// Puts the areas of an image of bytes red, green, blue, alpha (width x height, packed rows) on
+// the canvas, each as a dirty rectangle.
+void PagePut(const uint8_t* pixels, int width, int height, const DisplayRect* areas, int count);
+void PageRequestFullscreen();
+void PageLeaveFullscreen();
+// No pointer over the canvas while the page is full screen.
+void PageHidePointer(bool hidden);
+// Hands the browser its turn until `ms` have passed (-1: no limit) or PageWake is called.
+void PageSleep(int ms);
+// Ends the sleep, once the callback that calls it has returned to the browser.
+void PageWake();

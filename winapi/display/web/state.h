@@ -1,0 +1,42 @@
+// state.h - the web back end's one record, written by the file named beside each part: the
+// page's callbacks record what arrives (input.cpp), and the loop's calls act on it (window.cpp).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "winapi/display/display.h"
+#include "winapi/display/image_writes.h"
+
+// What the page has said, recorded by its callbacks as the browser runs them (input.cpp).
+struct WebInput {
+    std::deque<DisplayEvent> pending;  // not yet pumped
+    int pointerX = 0;                  // in the canvas's device pixels
+    int pointerY = 0;
+    bool pointerKnown = false;
+    uint32_t buttonsHeld = 0;
+    bool fullscreen = false;  // the page is full screen, as the browser last said
+};
+
+// The canvas the window is, and its image (window.cpp).
+struct WebWindow {
+    bool open = false;
+    bool shown = false;
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> memory;  // the image's pixels start its first 64-byte line
+    std::vector<uint64_t> marks;
+    ImageWrites writes;
+    DisplayImage image;
+    bool pointerHidden = false;  // the window's cursor has no pixels: none over it in full screen
+};
+
+struct WebState {
+    bool started = false;
+    DisplaySize reported;  // the viewport's size last told (window.cpp)
+    WebWindow window;
+    WebInput input;
+};
+
+extern WebState web;

@@ -1,0 +1,200 @@
+// window.cpp - the web back end's table of operations (driver.h): the browser's viewport is the
+// screen, one monitor; the page's canvas is the window, at the viewport's device pixels; its
+// image is memory of bytes red, green, blue and alpha, whose changed areas are put on the canvas
+// as they are presented; the loop's sleep hands the browser its turn, and what the page says
+// while it has it wakes the loop.
+#include "winapi/display/web/state.h"
+
+#include <cstdint>
+
+#include "winapi/display/display_errors.h"
+#include "winapi/display/driver.h"
+#include "winapi/display/events.h"
+#include "winapi/display/web/input.h"
+#include "winapi/display/web/page.h"
+#include "winapi/display/written_bits.h"
+
+WebState web;
+
+namespace {
+
+// How long the start waits for the browser's first measure of the canvas, which comes with the
+// page's next layout; past it the CSS size at the device pixel ratio stands in.
+constexpr int kFirstMeasureMs = 500;
+
+bool Reachable() { return true; }
+
+bool Start() {
+    if (web.started) return true;
+    PageStart();
+    ListenToThePage();
+    int width = 0, height = 0;
+    for (int waited = 0; !PageCanvasPixels(width, height) && waited < kFirstMeasureMs; waited += 50) PageSleep(50);
+    web.started = true;
+    return true;
+}
+
+void Shutdown() {
+    if (!web.started) return;
+    StopListening();
+    PageHidePointer(false);
+    PageLeaveFullscreen();
+    web = WebState{};
+}
+
+bool ScreenSize(DisplaySize& pixels, DisplaySize& points) {
+    int width = 0, height = 0;
+    if (!PageCanvasPixels(width, height)) PageEstimatePixels(width, height);
+    if (width <= 0 || height <= 0) return false;
+    pixels = points = DisplaySize{width, height};
+    web.reported = pixels;
+    return true;
+}
+
+int Monitors(DisplayMonitor* monitors, int capacity) {
+    DisplaySize pixels, points;
+    if (capacity < 1 || !ScreenSize(pixels, points)) return 0;
+    monitors[0].rect = DisplayRect{0, 0, pixels.width, pixels.height};
+    monitors[0].primary = true;
+    return 1;
+}
+
+bool OpenWindow(const DisplayWindowRequest& request) {
+    WebWindow& window = web.window;
+    if (window.open) return DisplayFail(DisplayErrorKind::kNotSupported, "the display has a window already");
+    if (request.width <= 0 || request.height <= 0) {
+        return DisplayFail(DisplayErrorKind::kNotSupported, "the window has no pixels");
+    }
+    window = WebWindow{};
+    window.width = request.width;
+    window.height = request.height;
+    // Rows are packed, as the canvas takes them; the image starts a 64-byte line.
+    const size_t pixels = size_t(request.width) * size_t(request.height);
+    window.memory.resize(pixels + 16);
+    const auto at = reinterpret_cast<uintptr_t>(window.memory.data());
+    uint8_t* start = reinterpret_cast<uint8_t*>(window.memory.data()) + (64 - at % 64) % 64;
+    // What the canvas shows at first is not the image's: every group may be lit.
+    window.writes.wordsPerRow = WrittenWords(request.width);
+    window.marks.assign(size_t(window.writes.wordsPerRow) * size_t(request.height), ~uint64_t(0));
+    window.writes.mayBeLit = window.marks.data();
+    DisplayImage& image = window.image;
+    image.pixels = start;
+    image.width = request.width;
+    image.height = request.height;
+    image.pitch = request.width * 4;
+    image.bytesPerPixel = 4;
+    image.redMask = 0xFFu;
+    image.greenMask = 0xFF00u;
+    image.blueMask = 0xFF0000u;
+    image.alphaMask = 0xFF000000u;
+    image.serial = NextImageSerial();
+    image.writes = &window.writes;
+    PageSetCanvasSize(request.width, request.height);
+    window.open = true;
+    return true;
+}
+
+void CloseWindow() {
+    PageHidePointer(false);
+    web.window = WebWindow{};
+}
+
+void ShowWindow() { web.window.shown = web.window.open; }
+
+bool WindowShown() { return web.window.shown; }
+
+bool Pointer(int& x, int& y) {
+    if (!web.input.pointerKnown) return false;
+    x = web.input.pointerX;
+    y = web.input.pointerY;
+    return true;
+}
+
+int OpenCover(const DisplayRect&, uint8_t, uint8_t, uint8_t) {
+    DisplayFail(DisplayErrorKind::kNotSupported, "a page has one monitor: there is nothing to cover");
+    return 0;
+}
+
+void Nothing(int) {}
+
+const DisplayImage* Image() { return web.window.open ? &web.window.image : nullptr; }
+
+void Present(const DisplayRect* areas, int count) {
+    const WebWindow& window = web.window;
+    if (!window.open) return;
+    PagePut(window.image.pixels, window.width, window.height, areas, count);
+}
+
+// Hands out what the callbacks recorded; a canvas measured at a new size is a new screen, as a
+// new resolution is on the desktop.
+void Pump() {
+    WebInput& input = web.input;
+    while (!input.pending.empty()) {
+        PushDisplayEvent(input.pending.front());
+        input.pending.pop_front();
+    }
+    int width = 0, height = 0;
+    if (web.reported.width > 0 && PageCanvasPixels(width, height) && width > 0 && height > 0 &&
+        (width != web.reported.width || height != web.reported.height)) {
+        web.reported = DisplaySize{width, height};
+        PushSizeEvent(DisplayEventKind::kScreenChanged, width, height);
+    }
+}
+
+// The browser draws what was put, and runs the page's callbacks, only while it has its turn.
+void Wait(int timeoutMs, int) {
+    if (!web.input.pending.empty() || timeoutMs == 0) return;
+    PageSleep(timeoutMs);
+}
+
+// Only whether a cursor shows anything matters: the page shows the browser's own pointer, or
+// none. The two cursors there are.
+int visibleCursor, transparentCursor;
+
+void* CreateCursor(const uint8_t*, const uint8_t* mask, int width, int height, int, int) {
+    for (int i = 0; i < (width + 7) / 8 * height; ++i) {
+        if (mask[i] != 0) return &visibleCursor;
+    }
+    return &transparentCursor;
+}
+
+void DestroyCursor(void*) {}
+
+void SetCursor(void* cursor) {
+    web.window.pointerHidden = cursor == &transparentCursor;
+    PageHidePointer(web.window.pointerHidden);
+}
+
+void Reset() {
+    CloseWindow();
+    web.input.pending.clear();
+}
+
+}  // namespace
+
+const DisplayDriver kWebDriver = {
+    .name = "web",
+    .reachable = Reachable,
+    .start = Start,
+    .shutdown = Shutdown,
+    .screenSize = ScreenSize,
+    .monitors = Monitors,
+    .openWindow = OpenWindow,
+    .closeWindow = CloseWindow,
+    .showWindow = ShowWindow,
+    .windowShown = WindowShown,
+    .pointer = Pointer,
+    .rootWindow = nullptr,
+    .foreignWindowSize = nullptr,
+    .openCover = OpenCover,
+    .showCover = Nothing,
+    .closeCover = Nothing,
+    .image = Image,
+    .present = Present,
+    .pump = Pump,
+    .wait = Wait,
+    .createCursor = CreateCursor,
+    .destroyCursor = DestroyCursor,
+    .setCursor = SetCursor,
+    .reset = Reset,
+};
