@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # test.sh - installs what is missing, then builds and tests everything, in stages:
 #   windows     the MinGW-w64 cross-build: its core tests under Wine, and its zip,
-#   linux       the build with warnings as errors: unit tests, the Win32 layer on SDL's dummy
-#               driver, the program end to end under Xvfb, sway and the real screensavers,
-#               pavo.exe end to end and in a key storm under Wine, and the .deb,
+#   linux       the build with warnings as errors: unit tests, the Win32 layer on its
+#               off-screen display, the program end to end under Xvfb, sway and the real
+#               screensavers, pavo.exe end to end and in a key storm under Wine, and the .deb,
+#   browsers    the page (Emscripten) in headless Chromium and Firefox through puppeteer-core
+#               (pinned in tests/web/package-lock.json): frames exact against the linux
+#               stage's pavo-frames, the keys, the query, no request beyond the local server,
 #   sanitizers  AddressSanitizer with its leak check and UndefinedBehaviorSanitizer: every test
 #               again, long headless runs and a soak with a key storm,
 #   fuzz        the line routine's fuzz target for a minute (PAVO_FUZZ_SECONDS to change),
@@ -46,6 +49,16 @@ linux_stage() {
   ctest --preset ci -j "$jobs"
 }
 
+browser_stage() {
+  # Emscripten's tools run under node, and need Debian's JavaScript modules where another node
+  # comes first on PATH.
+  export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+  cmake --preset web >/dev/null
+  cmake --build --preset web -j "$jobs"
+  npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+  PAVO_SITE="$PWD/build/web/site" PAVO_FRAMES="$PWD/build/ci/pavo-frames" node --test tests/web/pavo_web_test.mjs
+}
+
 sanitizer_stage() {
   cmake --preset asan >/dev/null
   cmake --build --preset asan -j "$jobs"
@@ -61,7 +74,7 @@ fuzz_stage() {
 benchmark_stage() { ./build/ci/bench/pavo_bench --benchmark_min_time=0.01; }
 
 if ! bash scripts/ensure-packages.sh "${TEST_PACKAGES[@]}"; then
-  for stage in windows linux sanitizers fuzz benchmark; do skip_stage "$stage" "the packages could not be installed"; done
+  for stage in windows linux browsers sanitizers fuzz benchmark; do skip_stage "$stage" "the packages could not be installed"; done
 else
   # One fresh Wine prefix for this run, for the Windows build's tests and the Linux build's
   # tests of pavo.exe, removed at the end.
@@ -74,6 +87,11 @@ else
     skip_stage windows "no Wine prefix could be made"
   fi
   run_stage linux linux_stage
+  if [ -x build/ci/pavo-frames ]; then
+    run_stage browsers browser_stage
+  else
+    skip_stage browsers "the linux stage built no pavo-frames to compare with"
+  fi
   run_stage sanitizers sanitizer_stage
   run_stage fuzz fuzz_stage
   if [ -x build/ci/bench/pavo_bench ]; then

@@ -1,0 +1,204 @@
+// pavo_web_test.mjs - the page in real browsers (Debian's chromium and firefox-esr, headless,
+// through puppeteer-core), served by scripts/serve-site.mjs: frames exact against pavo-frames at
+// several sizes and device pixel ratios, in screenshots of the page as a user sees it; a new
+// viewport size starts over, exact; Pause, Page Up, Page Down and Esc; ?saver ends on a key and
+// on a move; bad queries refused with nothing drawn; and no request beyond the local server.
+//
+// PAVO_SITE names the built page (build/web/site), PAVO_FRAMES the native pavo-frames.
+import assert from 'node:assert/strict';
+import {spawn} from 'node:child_process';
+import {mkdtempSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join, resolve} from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import puppeteer from 'puppeteer-core';
+
+import {decodePng, exportedHashes, frameHash} from './frames.mjs';
+
+const site = resolve(process.env.PAVO_SITE ?? 'build/web/site');
+const pavoFrames = resolve(process.env.PAVO_FRAMES ?? 'build/ci/pavo-frames');
+const serveScript = resolve(new URL('../../scripts/serve-site.mjs', import.meta.url).pathname);
+const shots = mkdtempSync(join(tmpdir(), 'pavo-web-'));
+let kept = false;  // a screenshot kept for a failure: the folder stays
+
+const browsers = [
+  {name: 'chromium', launch: {browser: 'chrome', executablePath: '/usr/bin/chromium',
+                              args: ['--no-sandbox', '--force-color-profile=srgb', '--hide-scrollbars']}},
+  {name: 'firefox', launch: {browser: 'firefox', executablePath: '/usr/bin/firefox-esr'}},
+];
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// The site's server, on a free port; the requests it served.
+async function startServer() {
+  const child = spawn(process.execPath, [serveScript, site, '0'], {stdio: ['ignore', 'pipe', 'inherit']});
+  const address = await new Promise((done, fail) => {
+    child.stdout.on('data', (chunk) => {
+      const found = /serving (http:\/\/127\.0\.0\.1:\d+\/)/.exec(chunk.toString());
+      if (found) done(found[1]);
+    });
+    child.on('exit', (status) => fail(new Error(`the server ended with status ${status}`)));
+  });
+  return {child, address};
+}
+
+// Waits until `check()` (run in the page) is true, or fails after `ms`.
+async function waitInPage(page, check, ms, what) {
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    if (await page.evaluate(check)) return;
+    await sleep(50);
+  }
+  assert.fail(`${what}: not within ${ms} ms`);
+}
+
+const presents = (page) => page.evaluate(() => (window.Module && Module.pavo ? Module.pavo.presents : 0));
+const shownLine = (page) => page.evaluate(() => {
+  const line = document.getElementById('line');
+  return line.hidden ? null : line.textContent;
+});
+
+// The frame the page shows, paused, matched by hash against the first `frames` exported at the
+// canvas's size; the screenshot is kept on a mismatch.
+async function pausedFrameNumber(page, name, frames = 600) {
+  await page.keyboard.press('Pause');
+  await sleep(150);
+  const png = Buffer.from(await page.screenshot({type: 'png'}));
+  const shot = decodePng(png);
+  const canvas = await page.evaluate(() => [Module.pavo.canvas.width, Module.pavo.canvas.height]);
+  assert.deepEqual([shot.width, shot.height], canvas, 'the screenshot is the canvas at device pixels');
+  const known = exportedHashes(pavoFrames, shot.width, shot.height, 1, frames);
+  const frame = known.get(frameHash(shot));
+  if (frame === undefined) {
+    writeFileSync(join(shots, `${name}.png`), png);
+    kept = true;
+  }
+  assert.ok(frame !== undefined, `${name}: the page's ${shot.width}x${shot.height} picture is none of frames ` +
+                                 `1-${frames} (kept as ${join(shots, name + '.png')})`);
+  return frame;
+}
+
+for (const browser of browsers) {
+  describe(`in ${browser.name}`, () => {
+    let server, instance, requests;
+    before(async () => {
+      server = await startServer();
+      instance = await puppeteer.launch({headless: true, ...browser.launch});
+    });
+    after(async () => {
+      await instance?.close();
+      server?.child.kill();
+    });
+
+    async function open(query, viewport) {
+      const page = await instance.newPage();
+      requests = [];
+      page.on('request', (request) => requests.push(request.url()));
+      await page.setViewport(viewport);
+      await page.goto(server.address + query);
+      return page;
+    }
+
+    const sizes = [
+      {width: 640, height: 400, deviceScaleFactor: 1},
+      {width: 600, height: 360, deviceScaleFactor: 1.25},
+      {width: 900, height: 560, deviceScaleFactor: 1.5},
+      {width: 400, height: 300, deviceScaleFactor: 2},
+    ];
+    for (const viewport of sizes) {
+      test(`frames exact at ${viewport.width}x${viewport.height} CSS pixels, ratio ${viewport.deviceScaleFactor}`,
+           async () => {
+             const page = await open('', viewport);
+             await waitInPage(page, () => window.Module?.pavo?.presents > 20, 15000, 'twenty frames');
+             const frame = await pausedFrameNumber(
+                 page, `${browser.name}-${viewport.width}x${viewport.height}@${viewport.deviceScaleFactor}`);
+             assert.ok(frame > 1, `frame ${frame}`);
+             const local = server.address;
+             assert.deepEqual(requests.filter((url) => !url.startsWith(local) && !url.startsWith('data:')), [],
+                              'every request is the local server\'s');
+             await page.close();
+           });
+    }
+
+    test('a new viewport size starts over at that size, exact', async () => {
+      const page = await open('', {width: 640, height: 400, deviceScaleFactor: 1});
+      await waitInPage(page, () => window.Module?.pavo?.presents > 20, 15000, 'twenty frames');
+      await page.setViewport({width: 500, height: 320, deviceScaleFactor: 1});
+      await waitInPage(page, () => Module.pavo.canvas.width === 500 && Module.pavo.presents > 0, 10000,
+                       'the canvas at the new size');
+      await sleep(300);
+      const frame = await pausedFrameNumber(page, `${browser.name}-resized`);
+      assert.ok(frame < 200, `frame ${frame}: started over`);
+      await page.close();
+    });
+
+    test('Pause freezes, Page Down and Page Up change the rate, Esc ends with the line', async () => {
+      const page = await open('', {width: 320, height: 200, deviceScaleFactor: 1});
+      await waitInPage(page, () => window.Module?.pavo?.presents > 10, 15000, 'ten frames');
+      const rate = async () => {
+        const first = await presents(page);
+        await sleep(1500);
+        return ((await presents(page)) - first) / 1.5;
+      };
+      const normal = await rate();
+      await page.keyboard.press('Pause');
+      await sleep(100);
+      assert.equal(await rate(), 0, 'paused');
+      await page.keyboard.press('Pause');
+      for (let i = 0; i < 30; ++i) await page.keyboard.press('PageDown');  // 20 ms to 50 ms
+      const slow = await rate();
+      for (let i = 0; i < 40; ++i) await page.keyboard.press('PageUp');  // to 10 ms, the least
+      const fast = await rate();
+      assert.ok(normal > 25, `${normal} frames a second at 20 ms`);
+      assert.ok(slow < normal * 0.7, `${slow} frames a second at 50 ms, against ${normal} at 20`);
+      assert.ok(fast > normal * 1.3, `${fast} frames a second at 10 ms, against ${normal} at 20`);
+      await page.keyboard.press('Escape');
+      await waitInPage(page, () => !document.getElementById('line').hidden, 5000, 'the ended line');
+      assert.equal(await shownLine(page), 'pavo ended. Reload the page to start it again.');
+      const stopped = await presents(page);
+      await sleep(300);
+      assert.equal(await presents(page), stopped, 'nothing drawn after the end');
+      await page.close();
+    });
+
+    test('?saver ends on a key and on a move past a few pixels', async () => {
+      for (const end of ['key', 'move']) {
+        const page = await open('?saver', {width: 320, height: 200, deviceScaleFactor: 1});
+        await waitInPage(page, () => window.Module?.pavo?.presents > 10, 15000, 'ten frames');
+        if (end === 'key') {
+          await page.keyboard.press('KeyQ');
+        } else {
+          await page.mouse.move(100, 100);
+          await sleep(200);
+          assert.equal(await shownLine(page), null, 'the first place of the pointer ends nothing');
+          await page.mouse.move(102, 101);
+          await sleep(200);
+          assert.equal(await shownLine(page), null, 'a move of a few pixels ends nothing');
+          await page.mouse.move(160, 150);
+        }
+        await waitInPage(page, () => !document.getElementById('line').hidden, 5000, `the end on a ${end}`);
+        assert.equal(await shownLine(page), 'pavo ended. Reload the page to start it again.');
+        await page.close();
+      }
+    });
+
+    test('bad queries are refused in one line, with nothing drawn', async () => {
+      const cases = [
+        ['?delay=abc&saver', /^pavo: .*abc/],
+        ['?delay=40000', /^pavo: '--delay' goes only with --saver/],
+        ['?bogus', /^pavo: unknown argument '--bogus'/],
+      ];
+      for (const [query, line] of cases) {
+        const page = await open(query, {width: 320, height: 200, deviceScaleFactor: 1});
+        await waitInPage(page, () => !document.getElementById('line').hidden, 10000, `the refusal of ${query}`);
+        assert.match(await shownLine(page), line, query);
+        assert.equal(await presents(page), 0, `${query}: nothing drawn`);
+        await page.close();
+      }
+    });
+  });
+}
+
+after(() => {
+  if (!kept) rmSync(shots, {recursive: true, force: true});
+});
