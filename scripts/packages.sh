@@ -4,8 +4,9 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libsdl2-
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 googletest wine wine64)
 # The page for browsers: Emscripten, and node for it and for the page's server.
 WEB_PACKAGES=(cmake make emscripten nodejs)
-# Its tests: the two browsers, driven through puppeteer-core from npm.
-BROWSER_PACKAGES=("${WEB_PACKAGES[@]}" chromium firefox-esr npm)
+# Its tests: the two browsers, driven through puppeteer-core from npm (npm itself comes with
+# some builds of nodejs, and from Debian's npm package otherwise: ensure_npm in test.sh).
+BROWSER_PACKAGES=("${WEB_PACKAGES[@]}" chromium firefox-esr)
 TEST_PACKAGES=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${BROWSER_PACKAGES[@]}" xvfb xdotool libxfixes-dev
                clang-14 clang-format-14 libclang-rt-14-dev dpkg-dev man-db desktop-file-utils libxml2-utils lintian appstream nsis
                sway grim wtype jq weston libxdamage-dev

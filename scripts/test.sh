@@ -55,6 +55,9 @@ browser_stage() {
   export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
   cmake --preset web >/dev/null
   cmake --build --preset web -j "$jobs"
+  # Debian's npm, only where the nodejs installed has none of its own (NodeSource's does, and
+  # Debian's npm package cannot go beside it).
+  command -v npm >/dev/null || bash scripts/ensure-packages.sh npm
   npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
   PAVO_SITE="$PWD/build/web/site" PAVO_FRAMES="$PWD/build/ci/pavo-frames" node --test tests/web/pavo_web_test.mjs
 }
