@@ -11,13 +11,15 @@ var Module = (() => {
     line.textContent = text;
     line.hidden = false;
   };
+  const cannotLoad = () => show(location.protocol === 'file:'
+    ? 'pavo cannot load its pavo.wasm from a file here: serve the folder (bash scripts/web.sh), and open it from there.'
+    : 'pavo could not start: ' + (said !== '' ? said : 'its pavo.wasm did not load.'));
   const args = [];
   for (const [name, value] of new URLSearchParams(location.search)) {
     args.push(value === '' ? `--${name}` : `--${name}=${value}`);
   }
   return {
     arguments: args,
-    canvas,
     print: (text) => console.log(text),
     printErr: (text) => {
       console.error(text);
@@ -30,10 +32,18 @@ var Module = (() => {
         show(said !== '' ? said : `pavo ended with status ${status}.`);
       }
     },
-    onAbort: () => {
-      show(location.protocol === 'file:'
-        ? 'pavo cannot load its pavo.wasm from a file here: serve the folder (bash scripts/web.sh), and open it from there.'
-        : 'pavo could not start: ' + (said !== '' ? said : 'its pavo.wasm did not load.'));
+    // The module is fetched here, so that a .wasm that cannot be had (from a file: page, in
+    // most browsers) is said in the line rather than lost in a promise nothing catches.
+    instantiateWasm: (imports, receive) => {
+      fetch('pavo.wasm')
+        .then((response) => {
+          if (!response.ok) throw new Error(`pavo.wasm: ${response.status}`);
+          return response.arrayBuffer();
+        })
+        .then((bytes) => WebAssembly.instantiate(bytes, imports))
+        .then((result) => receive(result.instance, result.module), cannotLoad);
+      return {};
     },
+    onAbort: cannotLoad,
   };
 })();
