@@ -116,6 +116,8 @@ for (const browser of browsers) {
              const local = server.address;
              assert.deepEqual(requests.filter((url) => !url.startsWith(local) && !url.startsWith('data:')), [],
                               'every request is the local server\'s');
+             assert.deepEqual(await page.evaluate(() => [localStorage.length, sessionStorage.length]), [0, 0],
+                              'nothing stored');
              await page.close();
            });
     }
@@ -161,12 +163,14 @@ for (const browser of browsers) {
       await page.close();
     });
 
-    test('?saver ends on a key and on a move past a few pixels', async () => {
-      for (const end of ['key', 'move']) {
+    test('?saver ends on a key, a button and a move past a few pixels', async () => {
+      for (const end of ['key', 'button', 'move']) {
         const page = await open('?saver', {width: 320, height: 200, deviceScaleFactor: 1});
         await waitInPage(page, () => window.Module?.pavo?.presents > 10, 15000, 'ten frames');
         if (end === 'key') {
           await page.keyboard.press('KeyQ');
+        } else if (end === 'button') {
+          await page.mouse.click(50, 50, {button: 'right'});
         } else {
           await page.mouse.move(100, 100);
           await sleep(200);
@@ -180,6 +184,53 @@ for (const browser of browsers) {
         assert.equal(await shownLine(page), 'pavo ended. Reload the page to start it again.');
         await page.close();
       }
+    });
+
+    // A click takes the page full screen, with no pointer over it there; leaving full screen
+    // (the browser's own Esc) ends pavo as Esc does.
+    test('a click takes it full screen, and leaving full screen ends it', async () => {
+      const page = await open('', {width: 320, height: 200, deviceScaleFactor: 1});
+      await waitInPage(page, () => window.Module?.pavo?.presents > 10, 15000, 'ten frames');
+      await page.mouse.click(100, 100);
+      await waitInPage(page, () => document.fullscreenElement !== null, 5000, 'full screen');
+      await waitInPage(page, () => Module.pavo.canvas.style.cursor === 'none', 5000, 'no pointer');
+      assert.equal(await shownLine(page), null, 'a click is not an end');
+      await page.evaluate(() => document.exitFullscreen());
+      await waitInPage(page, () => !document.getElementById('line').hidden, 5000, 'the ended line');
+      assert.equal(await shownLine(page), 'pavo ended. Reload the page to start it again.');
+      await page.close();
+    });
+
+    // A tab the browser stopped (hidden, frozen) comes back to one tick, not to every tick it
+    // missed, as Windows coalesces WM_TIMER. Chromium freezes a page on request (CDP).
+    test('a page frozen for two seconds comes back without a storm of frames', {skip: browser.name !== 'chromium'},
+         async () => {
+           const page = await open('', {width: 320, height: 200, deviceScaleFactor: 1});
+           await waitInPage(page, () => window.Module?.pavo?.presents > 10, 15000, 'ten frames');
+           const session = await page.createCDPSession();
+           const before = await presents(page);
+           await session.send('Page.setWebLifecycleState', {state: 'frozen'});
+           await sleep(2000);
+           await session.send('Page.setWebLifecycleState', {state: 'active'});
+           await sleep(300);
+           const after = (await presents(page)) - before;
+           assert.ok(after <= 25, `${after} frames in the 300 ms after two seconds frozen (15 at 50 a second)`);
+           assert.ok(after >= 3, `${after} frames: it runs on`);
+           await page.close();
+         });
+
+    // Chromium fetches nothing for a file: page; Firefox lets a page fetch its own folder.
+    test('from a file: page it runs, or says in one line to serve it', async () => {
+      const page = await instance.newPage();
+      await page.setViewport({width: 320, height: 200, deviceScaleFactor: 1});
+      await page.goto('file://' + join(site, 'index.html'));
+      if (browser.name === 'chromium') {
+        await waitInPage(page, () => !document.getElementById('line').hidden, 10000, 'the line');
+        assert.match(await shownLine(page), /^pavo cannot load its pavo\.wasm from a file here: serve the folder/);
+      } else {
+        await waitInPage(page, () => window.Module?.pavo?.presents > 10, 15000, 'ten frames');
+      }
+      await page.close();
     });
 
     test('bad queries are refused in one line, with nothing drawn', async () => {
