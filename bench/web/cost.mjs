@@ -1,0 +1,145 @@
+// cost.mjs - what the page costs the browser: the CPU time of every process of headless Chromium
+// (from /proc), a frame, while it shows, at 1920x1080 and 3840x2160:
+//   pavo    the page as it is built (build/web/site): each frame's changed parts put
+//   floor   a page that changes a 16x16 square each 20 ms: what showing any change costs
+//   naive   the page again with the whole frame put each tick instead of its parts
+// and their ratios, measured in turns in one browser; then the sizes of what the page loads and
+// the time from navigation to its first frame. Native pavo and its X server on Xvfb at the same
+// sizes come from `LIVE_DISPLAY=x11 LIVE_SIZE=WxH bash bench/live.sh` (`together us/frame`).
+//
+//   node bench/web/cost.mjs [ROUNDS]      (PAVO_SITE: the built page, build/web/site)
+import {spawn} from 'node:child_process';
+import {copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync} from 'node:fs';
+import {createRequire} from 'node:module';
+import {tmpdir} from 'node:os';
+import {join, resolve} from 'node:path';
+import {gzipSync} from 'node:zlib';
+
+const require = createRequire(new URL('../../tests/web/package.json', import.meta.url));
+const puppeteer = require('puppeteer-core');
+
+const rounds = Number(process.argv[2] ?? 3);
+const site = resolve(process.env.PAVO_SITE ?? 'build/web/site');
+const here = new URL('.', import.meta.url).pathname;
+const folder = mkdtempSync(join(tmpdir(), 'pavo-cost-'));
+for (const name of readdirSync(site)) copyFileSync(join(site, name), join(folder, name));
+copyFileSync(join(here, 'floor.html'), join(folder, 'floor.html'));
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const ticksPerSecond = 100;  // USER_HZ, in which /proc/PID/stat counts
+
+// CPU seconds so far of `root` and every process below it.
+function treeCpuSeconds(root) {
+  const parents = new Map(), cpu = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${name}/stat`, 'latin1');
+    } catch {
+      continue;
+    }
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    parents.set(Number(name), Number(fields[1]));
+    cpu.set(Number(name), Number(fields[11]) + Number(fields[12]));
+  }
+  let total = 0;
+  for (const [pid, ticks] of cpu) {
+    for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
+      if (p === root) {
+        total += ticks;
+        break;
+      }
+    }
+  }
+  return total / ticksPerSecond;
+}
+
+// The whole frame put once a tick, for the naive page: the first put of a task puts all of it,
+// the rest of that task's puts nothing.
+function putWholeFrames() {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  let putThisTask = false;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, x, y) {
+    if (putThisTask) return;
+    putThisTask = true;
+    setTimeout(() => (putThisTask = false), 0);
+    put.call(this, image, x, y);
+  };
+}
+
+// The first frame's time after navigation starts, in the page's clock.
+function noteFirstPut() {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    if (window.firstPutAt === undefined) window.firstPutAt = performance.now();
+    return put.apply(this, args);
+  };
+}
+
+const server = spawn(process.execPath, [join(here, '../../scripts/serve-site.mjs'), folder, '0'],
+                     {stdio: ['ignore', 'pipe', 'inherit']});
+const address = await new Promise((done) => server.stdout.on('data', (chunk) => {
+  const found = /serving (\S+)/.exec(chunk.toString());
+  if (found) done(found[1]);
+}));
+const browser = await puppeteer.launch({
+  browser: 'chrome', executablePath: '/usr/bin/chromium', headless: true,
+  args: ['--no-sandbox', '--force-color-profile=srgb', '--hide-scrollbars'],
+});
+const root = browser.process().pid;
+
+// CPU milliseconds a frame for one page, over `seconds` after a warm-up.
+async function measure(kind, width, height, seconds = 6) {
+  const page = await browser.newPage();
+  await page.setViewport({width, height, deviceScaleFactor: 1});
+  if (kind === 'naive') await page.evaluateOnNewDocument(putWholeFrames);
+  await page.goto(address + (kind === 'floor' ? 'floor.html' : ''));
+  const frames = () => page.evaluate(() => (window.floorFrames ?? window.Module?.pavo?.presents ?? 0));
+  await sleep(2000);
+  const cpu0 = treeCpuSeconds(root), frames0 = await frames();
+  await sleep(seconds * 1000);
+  const cpu1 = treeCpuSeconds(root), frames1 = await frames();
+  await page.close();
+  return ((cpu1 - cpu0) * 1000) / (frames1 - frames0);
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+for (const [width, height] of [[1920, 1080], [3840, 2160]]) {
+  const results = {pavo: [], floor: [], naive: []};
+  for (let round = 0; round < rounds; ++round) {
+    for (const kind of ['floor', 'pavo', 'naive']) results[kind].push(await measure(kind, width, height));
+  }
+  const m = Object.fromEntries(Object.entries(results).map(([kind, values]) => [kind, median(values)]));
+  const range = (values) => `${Math.min(...values).toFixed(2)} to ${Math.max(...values).toFixed(2)}`;
+  console.log(`${width}x${height}, CPU ms a frame, whole Chromium, medians of ${rounds}:`);
+  for (const kind of ['floor', 'pavo', 'naive']) console.log(`  ${kind.padEnd(6)} ${m[kind].toFixed(2)} (${range(results[kind])})`);
+  console.log(`  pavo / floor ${(m.pavo / m.floor).toFixed(2)}   naive / floor ${(m.naive / m.floor).toFixed(2)}` +
+              `   pavo / naive ${(m.pavo / m.naive).toFixed(2)}`);
+}
+
+// What the page loads, and how soon its first frame is there.
+let bytes = 0, gzipped = 0;
+for (const name of readdirSync(site)) {
+  const body = readFileSync(join(site, name));
+  bytes += statSync(join(site, name)).size;
+  gzipped += gzipSync(body).length;
+  console.log(`  ${name.padEnd(10)} ${body.length} bytes, ${gzipSync(body).length} gzipped`);
+}
+console.log(`the page loads ${bytes} bytes (${gzipped} gzipped)`);
+const firsts = [];
+for (let i = 0; i < 5; ++i) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1920, height: 1080, deviceScaleFactor: 1});
+  await page.evaluateOnNewDocument(noteFirstPut);
+  await page.goto(address);
+  while ((await page.evaluate(() => window.firstPutAt)) === undefined) await sleep(20);
+  firsts.push(await page.evaluate(() => window.firstPutAt));
+  await page.close();
+}
+console.log(`navigation to the first frame: ${median(firsts).toFixed(0)} ms (${Math.min(...firsts).toFixed(0)} to ` +
+            `${Math.max(...firsts).toFixed(0)}), 1920x1080, local server`);
+
+await browser.close();
+server.kill();
+rmSync(folder, {recursive: true, force: true});
