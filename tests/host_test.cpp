@@ -123,6 +123,22 @@ TEST_P(Host, ATickRepaintsTheWholeWindowWithOneFrameAndOneAdvance) {
     }
 }
 
+// A new resolution starts the animation over at its size: the window closes, and the loop ends
+// for the run to begin again. The same size, said again, changes nothing.
+TEST_P(Host, ANewScreenSizeEndsTheRunToStartOverAndTheSameSizeDoesNot) {
+    OffscreenChangeScreen(kWidth, kHeight);
+    for (MSG msg = {}; GetMessageA(&msg, nullptr, 0, 0);) {
+        DispatchMessageA(&msg);
+        if (msg.message == WM_DISPLAYCHANGE) break;
+    }
+    EXPECT_TRUE(WinapiWindowAlive(hwnd));
+    EXPECT_FALSE(hostState.restartAtNewSize);
+    OffscreenChangeScreen(kWidth + 32, kHeight);
+    EXPECT_EQ(RunLoop(), 0);
+    EXPECT_FALSE(WinapiWindowAlive(hwnd));
+    EXPECT_TRUE(hostState.restartAtNewSize);
+}
+
 INSTANTIATE_TEST_SUITE_P(OnEachImageKind, Host,
                          testing::Values(OffscreenImageKind::kSurface, OffscreenImageKind::kBufferRing),
                          [](const testing::TestParamInfo<OffscreenImageKind>& kind) {

@@ -1,5 +1,6 @@
 // The Linux Win32 layer on the off-screen display: keys, the pointer and focus as Win32's messages,
 // and the ways a window closes.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -89,6 +90,59 @@ TEST_F(LayerWindow, MouseAndFocusBecomeWin32Messages) {
         EXPECT_EQ(msg.wParam, e.wParam) << msg.message;
         EXPECT_EQ(msg.lParam, e.lParam) << msg.message;
     }
+}
+
+// The display's other news, as Win32 sends it: a window the window manager resized gets WM_SIZE
+// and a new image of its size, all of it to paint; a new screen size is WM_DISPLAYCHANGE; the
+// pointer is where the display says, and a cursor without pixels hides it.
+TEST_F(LayerWindow, ResizesScreenChangesThePointerAndTheCursorBecomeWin32s) {
+    OffscreenResizeWindow(20, 10);
+    OffscreenChangeScreen(1280, 720);
+    PushKey(VK_PAUSE);  // marks the end
+    std::vector<MSG> messages;
+    for (MSG msg = Next(); msg.message != WM_KEYDOWN; msg = Next()) {
+        messages.push_back(msg);
+        DispatchMessageA(&msg);
+    }
+    const auto sized =
+        std::find_if(received.begin(), received.end(), [](const Received& r) { return r.message == WM_SIZE; });
+    ASSERT_NE(sized, received.end());
+    EXPECT_EQ(sized->lParam, LPARAM(10 << 16 | 20));
+    const auto display =
+        std::find_if(messages.begin(), messages.end(), [](const MSG& m) { return m.message == WM_DISPLAYCHANGE; });
+    ASSERT_NE(display, messages.end());
+    EXPECT_EQ(display->lParam, LPARAM(720 << 16 | 1280));
+    EXPECT_EQ(Surface()->width, 20);
+    MSG paint = Next();  // after the input
+    ASSERT_EQ(paint.message, unsigned(WM_PAINT));
+    DispatchMessageA(&paint);
+    EXPECT_EQ(lastPaintRect.right, 20) << "the whole new window is painted";
+    EXPECT_EQ(lastPaintRect.bottom, 10);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+
+    OffscreenSetPointer(12, 7);
+    POINT at = {};
+    ASSERT_TRUE(GetCursorPos(&at));
+    EXPECT_TRUE(at.x == 12 && at.y == 7) << at.x << "," << at.y;
+
+    // Win32's planes: AND 1 and XOR 0 leave the screen as it is, a cursor that shows nothing.
+    uint8_t andPlane[4 * 32], xorPlane[4 * 32] = {};
+    std::fill(std::begin(andPlane), std::end(andPlane), uint8_t(0xFF));
+    HCURSOR blank = CreateCursor(nullptr, 0, 0, 32, 32, andPlane, xorPlane);
+    ASSERT_NE(blank, nullptr);
+    WinapiResetLayer();
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = "Blank";
+    wc.hCursor = blank;
+    RegisterClassA(&wc);
+    hwnd = CreateWindowExA(0, "Blank", "", WS_POPUP, 0, 0, 8, 6, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_FALSE(OffscreenPointerHidden()) << "not before the window shows";
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    EXPECT_TRUE(OffscreenPointerHidden());
+    WinapiResetLayer();  // the class goes before its cursor
+    DestroyCursor(blank);
 }
 
 // Each way of closing goes WM_CLOSE -> default handling -> WM_DESTROY -> quit.
