@@ -74,11 +74,17 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* keyboard, void*) {
     return key == kKeyPause || key == kKeyPageUp || key == kKeyPageDown || key == kKeyEscape || key == kKeySpace;
 }
 
-EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* mouse, void*) {
+// The pointer's place and buttons as a mouse event leaves them.
+void TakePointer(const EmscriptenMouseEvent& mouse) {
     WebInput& input = web.input;
-    ToPixels(*mouse, input.pointerX, input.pointerY);
+    ToPixels(mouse, input.pointerX, input.pointerY);
     input.pointerKnown = true;
-    input.buttonsHeld = HeldOf(mouse->buttons);
+    input.buttonsHeld = HeldOf(mouse.buttons);
+}
+
+EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* mouse, void*) {
+    TakePointer(*mouse);
+    const WebInput& input = web.input;
     DisplayEvent event = Event(DisplayEventKind::kPointerMoved);
     event.x = input.pointerX;
     event.y = input.pointerY;
@@ -88,10 +94,8 @@ EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* mouse, void*) {
 }
 
 EM_BOOL OnButton(int type, const EmscriptenMouseEvent* mouse, void*) {
-    WebInput& input = web.input;
-    ToPixels(*mouse, input.pointerX, input.pointerY);
-    input.pointerKnown = true;
-    input.buttonsHeld = HeldOf(mouse->buttons);
+    TakePointer(*mouse);
+    const WebInput& input = web.input;
     DisplayEvent event = Event(DisplayEventKind::kButton);
     event.button = ButtonOf(mouse->button);
     event.pressed = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
@@ -125,22 +129,23 @@ EM_BOOL OnFullscreenChange(int, const EmscriptenFullscreenChangeEvent* change, v
 
 }  // namespace
 
-void ListenToThePage() {
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKeyDown);
-    emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, OnMouseMove);
-    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, OnButton);
-    emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, OnButton);
-    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnFocus);
-    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnFocus);
-    emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, OnFullscreenChange);
+namespace {
+
+// Every callback registered, or (`on` false) taken away again: one list for both.
+void Listen(bool on) {
+    const auto either = [on](auto callback) { return on ? callback : nullptr; };
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, either(OnKeyDown));
+    emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, either(OnMouseMove));
+    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, either(OnButton));
+    emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, either(OnButton));
+    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, either(OnFocus));
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, either(OnFocus));
+    emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
+                                             either(OnFullscreenChange));
 }
 
-void StopListening() {
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousemove_callback(kCanvas, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mouseup_callback(kCanvas, nullptr, EM_TRUE, nullptr);
-    emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
-    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
-    emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
-}
+}  // namespace
+
+void ListenToThePage() { Listen(true); }
+
+void StopListening() { Listen(false); }
