@@ -61,6 +61,15 @@ extern const DisplayDriver kOffscreenDriver;
 // The serial for a new window image (see DisplayImage), from one count for all back ends.
 uint64_t NextImageSerial();
 
+// Whether a cursor's mask (createCursor's) shows no pixel at all: the hidden pointer, for back
+// ends that can only show their own pointer or none.
+inline bool CursorShowsNothing(const uint8_t* mask, int width, int height) {
+    for (int i = 0; i < (width + 7) / 8 * height; ++i) {
+        if (mask[i] != 0) return false;
+    }
+    return true;
+}
+
 // A cursor of whichever back end made it.
 struct DisplayCursor {
     void* own = nullptr;  // the back end's; null where it has none

@@ -250,10 +250,7 @@ void Wait(int timeoutMs, int wakeFd) { WaitOnDescriptors(DescriptorWait{WatchNot
 void* CreateCursor(const uint8_t*, const uint8_t* mask, int width, int height, int, int) {
     OffscreenCursor* cursor = new (std::nothrow) OffscreenCursor;
     if (cursor == nullptr) return nullptr;
-    cursor->transparent = true;
-    for (int i = 0; i < (width + 7) / 8 * height; ++i) {
-        if (mask[i] != 0) cursor->transparent = false;
-    }
+    cursor->transparent = CursorShowsNothing(mask, width, height);
     return cursor;
 }
 

@@ -152,10 +152,7 @@ void Wait(int timeoutMs, int) {
 int visibleCursor, transparentCursor;
 
 void* CreateCursor(const uint8_t*, const uint8_t* mask, int width, int height, int, int) {
-    for (int i = 0; i < (width + 7) / 8 * height; ++i) {
-        if (mask[i] != 0) return &visibleCursor;
-    }
-    return &transparentCursor;
+    return CursorShowsNothing(mask, width, height) ? &transparentCursor : &visibleCursor;
 }
 
 void DestroyCursor(void*) {}
