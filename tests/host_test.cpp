@@ -123,6 +123,36 @@ TEST_P(Host, ATickRepaintsTheWholeWindowWithOneFrameAndOneAdvance) {
     }
 }
 
+// Nobody can see the window: the ticks go on, but nothing is painted or presented and the
+// figure stands where it was; seen again, the paint comes at once, of the very next frame, and
+// the screen shows it exactly (also where the paint copies only what changed).
+TEST_P(Host, AWindowNobodyCanSeeIsNotPaintedAndSeenAgainShowsTheNextFrame) {
+    MSG msg = {};
+    const auto next = [&msg] {
+        EXPECT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+        DispatchMessageA(&msg);
+        return msg.message;
+    };
+    SendMessageA(hwnd, WM_TIMER, kFrameTimer, 0);
+    ASSERT_EQ(next(), unsigned(WM_PAINT));  // frame 1
+    const int presentsSeen = WinapiPresented().presents;
+    OffscreenSetWindowSeen(false);
+    for (int tick = 0; tick < 4; ++tick) ASSERT_EQ(next(), unsigned(WM_TIMER)) << "tick " << tick;
+    EXPECT_EQ(WinapiPresented().presents, presentsSeen) << "nothing reaches a screen nobody sees";
+    EXPECT_EQ(hypercube.angle[1], kAngleStep[1]) << "the figure stands while unseen";
+
+    OffscreenSetWindowSeen(true);
+    ASSERT_EQ(next(), unsigned(WM_PAINT)) << "seen again, the paint waiting is the next message";
+    EXPECT_EQ(hypercube.angle[1], 2 * kAngleStep[1]);
+    EXPECT_GT(WinapiPresented().presents, presentsSeen);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t expected = ScreenXrgb(run.pixels.data(), frameBuffer.rowLength, kHeight, x, y);
+            ASSERT_EQ(ShownPixel(x, y), expected) << x << "," << y;
+        }
+    }
+}
+
 // A new resolution starts the animation over at its size: the window closes, and the loop ends
 // for the run to begin again. The same size, said again, changes nothing.
 TEST_P(Host, ANewScreenSizeEndsTheRunToStartOverAndTheSameSizeDoesNot) {

@@ -4,6 +4,9 @@
 // Messages come out in Win32's order: posted messages, the quit message, input, WM_PAINT while
 // an invalid area exists, then WM_TIMER for a due timer. With nothing to hand out the loop sleeps
 // in the display's wait (with the signal pipe to wake it) until the earliest timer is due.
+// While nobody can see the window (DisplayWindowSeen) its invalid area waits, as Windows holds
+// back the paints of a minimised window: the timer still ticks, nothing is drawn, and the first
+// pump that finds it seen again hands out the paint.
 //
 // Differs from Win32: the filters of GetMessageA are ignored (the host passes none);
 // TranslateMessage makes no character messages.
@@ -32,7 +35,7 @@ BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
             return FALSE;
         }
         if (TakeMessage(queue.input, msg)) return TRUE;
-        if (layer.window.alive && layer.window.invalid) {
+        if (layer.window.alive && layer.window.invalid && DisplayWindowSeen()) {
             *msg = MakeMessage(&layer.window, WM_PAINT, 0);
             return TRUE;
         }

@@ -190,6 +190,10 @@ void DisplayShowWindow() {
 
 bool DisplayWindowShown() { return choice.driver != nullptr && choice.driver->windowShown(); }
 
+bool DisplayWindowSeen() {
+    return choice.driver == nullptr || choice.driver->windowSeen == nullptr || choice.driver->windowSeen();
+}
+
 int DisplayOpenCover(const DisplayRect& rect, uint8_t red, uint8_t green, uint8_t blue) {
     return DisplayStart() ? choice.driver->openCover(rect, red, green, blue) : 0;
 }

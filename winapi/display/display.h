@@ -106,6 +106,10 @@ bool DisplayOpenWindow(const DisplayWindowRequest& request);
 void DisplayCloseWindow();
 void DisplayShowWindow();
 bool DisplayWindowShown();
+// Whether anyone can see the window: not while it is covered whole, unmapped, on an output not
+// shown or in a hidden tab. Windows sends no WM_PAINT to a window nobody can see; neither does
+// the layer, which asks this before every paint.
+bool DisplayWindowSeen();
 // Where the pointer is in the window's device pixels; false when the display cannot say.
 bool DisplayPointer(int& x, int& y);
 

@@ -23,6 +23,11 @@ struct DisplayDriver {
     void (*closeWindow)();
     void (*showWindow)();
     bool (*windowShown)();
+    // Whether anyone can see the window now, as the display last said: false while it is
+    // covered whole, unmapped, on no output shown or in a tab behind another. Null: always seen.
+    // The layer paints nothing while it is not seen, so a back end that says false must say
+    // true again, and wake the wait, as soon as it can be seen.
+    bool (*windowSeen)();
     bool (*pointer)(int& x, int& y);
     // Null where the display draws in no window of another program's: the desktop's own window
     // (0 without one), and another program's window's size (DisplayForeignWindowSize).

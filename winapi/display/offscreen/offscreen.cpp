@@ -63,6 +63,7 @@ struct OffscreenState {
     int nextCoverId = 1;
     int pointerX = 0;
     int pointerY = 0;
+    bool windowSeen = true;  // as the test says (OffscreenSetWindowSeen)
 };
 
 OffscreenState offscreen;
@@ -170,6 +171,8 @@ void ShowWindow() {
 
 bool WindowShown() { return offscreen.window.shown; }
 
+bool WindowSeen() { return offscreen.windowSeen; }
+
 bool Pointer(int& x, int& y) {
     x = offscreen.pointerX;
     y = offscreen.pointerY;
@@ -265,6 +268,7 @@ void Reset() {
     offscreen.window = OffscreenWindow{};
     offscreen.pending.clear();
     for (int& id : offscreen.coverIds) id = 0;
+    offscreen.windowSeen = true;
 }
 
 }  // namespace
@@ -280,6 +284,7 @@ const DisplayDriver kOffscreenDriver = {
     .closeWindow = CloseWindow,
     .showWindow = ShowWindow,
     .windowShown = WindowShown,
+    .windowSeen = WindowSeen,
     .pointer = Pointer,
     .rootWindow = nullptr,
     .foreignWindowSize = nullptr,
@@ -321,6 +326,8 @@ void OffscreenChangeScreen(int width, int height) {
     event.height = height;
     offscreen.pending.push_back(event);
 }
+
+void OffscreenSetWindowSeen(bool seen) { offscreen.windowSeen = seen; }
 
 void OffscreenSetPointer(int x, int y) {
     offscreen.pointerX = x;

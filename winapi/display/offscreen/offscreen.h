@@ -47,6 +47,9 @@ void OffscreenResizeWindow(int width, int height);
 // The primary's new size: kScreenChanged.
 void OffscreenChangeScreen(int width, int height);
 void OffscreenSetPointer(int x, int y);
+// Whether anyone can see the window, as a real display says it (covered whole, or not); seen
+// until a test says otherwise, and again after a reset.
+void OffscreenSetWindowSeen(bool seen);
 
 // What the screen shows of the window at (x, y): the image's pixel as it was last presented,
 // in its own format (0x00RRGGBB for the default and for a ring); 0 outside the window.
