@@ -15,6 +15,7 @@ const DisplayDriver kX11Driver = {
     .closeWindow = X11CloseWindow,
     .showWindow = X11ShowWindow,
     .windowShown = X11WindowShown,
+    .windowSeen = X11WindowSeen,
     .pointer = X11Pointer,
     .rootWindow = X11RootWindow,
     .foreignWindowSize = X11ForeignWindowSize,

@@ -63,8 +63,8 @@ bool WatchForeignWindow(unsigned long window, int width, int height) {
     foreign.width = width;
     foreign.height = height;
     // Another client (the screensaver) may listen for the same events: each client has its own
-    // mask, so this takes nothing from it.
-    XSelectInput(OwnConnection(), foreign.window, StructureNotifyMask | ExposureMask);
+    // mask, so this takes nothing from it. Whether it can be seen comes on the same mask.
+    XSelectInput(OwnConnection(), foreign.window, StructureNotifyMask | ExposureMask | VisibilityChangeMask);
     XSync(OwnConnection(), False);
     return !foreign.gone;
 }

@@ -40,6 +40,14 @@ void TakeForeignWindowEvent(const _XEvent& event);
 // Reports once that the watched window is gone, where it is.
 void ReportForeignWindowGone();
 
+// --- sight.cpp ---------------------------------------------------------------------------------
+// Starts following whether anyone can see `window` (selecting its events here unless the watch
+// of another program's window selects them with its own).
+void WatchSight(unsigned long window, bool selectHere);
+void ForgetSight();
+// An event of the own connection that says whether the window can be seen, if it is one.
+void TakeSightEvent(const _XEvent& event);
+
 // --- covers.cpp --------------------------------------------------------------------------------
 // A cover's pointer input as the display's events; false for another window's.
 bool TakeCoverEvent(const _XEvent& event);

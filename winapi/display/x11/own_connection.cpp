@@ -191,6 +191,7 @@ void PumpOwnConnection() {
             XRRUpdateConfiguration(&event);
             randrChanged = true;
         } else if (!TakeCoverEvent(event)) {
+            TakeSightEvent(event);
             TakeForeignWindowEvent(event);
         }
     }
@@ -207,6 +208,7 @@ void PumpOwnConnection() {
 void CloseOwnConnection() {
     X11CloseCovers();
     ForgetForeignWindow();
+    ForgetSight();
     if (x11.own.connection != nullptr) XCloseDisplay(OwnConnection());
     x11.own = OwnConnectionState{};
 }

@@ -77,6 +77,13 @@ struct ForeignWatch {
     int height = 0;
 };
 
+// sight.cpp: whether anyone can see the window drawn in, as the X server last said.
+struct SightState {
+    unsigned long window = 0;  // the X window watched; 0: none
+    bool obscured = false;     // fully covered by other windows
+    bool unmapped = false;
+};
+
 // covers.cpp: override-redirect windows of one colour over the other monitors.
 constexpr int kMaxX11Covers = kMaxDisplayMonitors;
 struct CoverWindows {
@@ -93,6 +100,7 @@ struct X11State {
     X11ConnectionState connection;
     OwnConnectionState own;
     ForeignWatch foreign;
+    SightState sight;
     CoverWindows covers;
 };
 

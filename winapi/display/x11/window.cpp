@@ -118,6 +118,7 @@ bool X11OpenWindow(const DisplayWindowRequest& request) {
         SDL_SysWMinfo info;
         window.xid = X11Info(sdlWindow, info) ? info.info.x11.window : 0;
     }
+    WatchSight(foreign ? window.foreignId : window.xid, !foreign);
     return true;
 }
 
@@ -133,6 +134,7 @@ void X11CloseWindow() {
     const unsigned long destroyed = window.destroyedXid;
     window = WindowState{};
     window.destroyedXid = destroyed;
+    ForgetSight();
     UseConnectionOf(nullptr);
     ClearDisplayEvents();
 }
@@ -253,5 +255,6 @@ void X11Reset() {
     ForgetScreenChanges();
     UseConnectionOf(nullptr);
     ForgetForeignWindow();
+    ForgetSight();
     if (x11.video.started) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the old window's
 }

@@ -20,6 +20,8 @@ bool X11OpenWindow(const DisplayWindowRequest& request);
 void X11CloseWindow();
 void X11ShowWindow();
 bool X11WindowShown();
+// sight.cpp: false while the window is fully covered or unmapped.
+bool X11WindowSeen();
 bool X11Pointer(int& x, int& y);
 // The primary monitor moved: the window keeps its place on it.
 void FollowPrimaryMonitor();
