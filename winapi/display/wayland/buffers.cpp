@@ -52,6 +52,11 @@ struct WaylandBuffers {
     BufferRing ring;
     ShmBuffer shm[kRingBuffers];
     AreaList unshown;  // drawn while the window could not be shown yet: its damage
+    // The compositor says it has shown a commit by the frame callback asked with it, and sends
+    // none for a surface nobody can see. One asked at a time: the surface is seen while it is
+    // answered within kUnseenAfterMs.
+    wl_callback* frame = nullptr;
+    int64_t frameAskedMs = 0;
 };
 
 namespace {
@@ -74,7 +79,18 @@ void OnRelease(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->ring->he
 
 const wl_buffer_listener kBufferListener = {.release = OnRelease};
 
+void OnFrameShown(void* data, wl_callback* callback, uint32_t) {
+    wl_callback_destroy(callback);
+    static_cast<WaylandBuffers*>(data)->frame = nullptr;
+}
+
+const wl_callback_listener kFrameListener = {.done = OnFrameShown};
+
+// Longer than any output's frame takes (a 10 Hz one's too), yet only a few of the loop's ticks.
+constexpr int64_t kUnseenAfterMs = 200;
+
 void Release(WaylandBuffers* image) {
+    if (image->frame != nullptr) wl_callback_destroy(image->frame);
     for (ShmBuffer& b : image->shm) {
         if (b.buffer != nullptr) wl_buffer_destroy(b.buffer);
     }
@@ -129,6 +145,11 @@ void Show(WaylandBuffers& image, const AreaList& changed) {
             wl_surface_damage(image.surface, r.left / s, r.top / s, (r.right + s - 1) / s - r.left / s,
                               (r.bottom + s - 1) / s - r.top / s);
         }
+    }
+    if (image.frame == nullptr) {
+        image.frame = wl_surface_frame(image.surface);
+        wl_callback_add_listener(image.frame, &kFrameListener, &image);
+        image.frameAskedMs = NowMs();
     }
     wl_surface_commit(image.surface);
     image.ring.buffers[shown].held = true;
@@ -225,6 +246,10 @@ void PresentBuffers(WaylandBuffers* image, const DisplayRect* changed, int count
     if (image->unshown.count == 0 || !showable) return;
     Show(*image, image->unshown);
     image->unshown.count = 0;
+}
+
+bool BuffersSeen(const WaylandBuffers* image) {
+    return image->frame == nullptr || NowMs() - image->frameAskedMs < kUnseenAfterMs;
 }
 
 void PumpBuffers(WaylandBuffers* image, bool showable) {

@@ -29,6 +29,10 @@ void BuffersImage(WaylandBuffers* buffers, DisplayImage& image);
 // The areas reach the screen once `showable` (the window is shown and configured); until then
 // they are kept for the first present that may.
 void PresentBuffers(WaylandBuffers* buffers, const DisplayRect* areas, int count, bool showable);
+// Whether anyone can see what was presented: false once the compositor has left the last
+// present's frame callback unanswered for a while (it answers only for what it shows: not on a
+// workspace not shown, nor under a full-screen window). Slow frames are not unseen ones.
+bool BuffersSeen(const WaylandBuffers* buffers);
 // Takes the compositor's releases, and shows what was kept once it may.
 void PumpBuffers(WaylandBuffers* buffers, bool showable);
 

@@ -237,6 +237,7 @@ const DisplayDriver kWaylandDriver = {
     .closeWindow = WaylandCloseWindow,
     .showWindow = WaylandShowWindow,
     .windowShown = WaylandWindowShown,
+    .windowSeen = WaylandWindowSeen,
     .pointer = WaylandPointer,
     .rootWindow = nullptr,  // a Wayland client draws in no window of another's
     .foreignWindowSize = nullptr,

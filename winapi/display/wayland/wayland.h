@@ -49,6 +49,8 @@ bool WaylandOpenWindow(const DisplayWindowRequest& request);
 void WaylandCloseWindow();
 void WaylandShowWindow();
 bool WaylandWindowShown();
+// Whether the compositor still shows what the window presents (its frame callbacks come).
+bool WaylandWindowSeen();
 bool WaylandPointer(int& x, int& y);
 const DisplayImage* WaylandWindowImage();
 void WaylandPresent(const DisplayRect* areas, int count);

@@ -257,6 +257,8 @@ void WaylandShowWindow() { Window().shown = Window().open; }
 
 bool WaylandWindowShown() { return Window().open && Window().shown; }
 
+bool WaylandWindowSeen() { return Window().buffers == nullptr || BuffersSeen(Window().buffers); }
+
 // A Wayland client learns where the pointer is only while it is over one of its surfaces.
 bool WaylandPointer(int& x, int& y) {
     const WaylandWindow& window = Window();
