@@ -127,6 +127,14 @@ EM_BOOL OnFullscreenChange(int, const EmscriptenFullscreenChangeEvent* change, v
     return EM_FALSE;
 }
 
+// A tab behind another, or a minimised browser: nobody sees the canvas. Seen again, the loop
+// wakes to paint it.
+EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* change, void*) {
+    web.input.hidden = change->hidden != 0;
+    PageWake();
+    return EM_FALSE;
+}
+
 }  // namespace
 
 namespace {
@@ -142,10 +150,15 @@ void Listen(bool on) {
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, either(OnFocus));
     emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
                                              either(OnFullscreenChange));
+    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, either(OnVisibilityChange));
 }
 
 }  // namespace
 
-void ListenToThePage() { Listen(true); }
+void ListenToThePage() {
+    EmscriptenVisibilityChangeEvent now = {};
+    if (emscripten_get_visibility_status(&now) == EMSCRIPTEN_RESULT_SUCCESS) web.input.hidden = now.hidden != 0;
+    Listen(true);
+}
 
 void StopListening() { Listen(false); }

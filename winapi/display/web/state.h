@@ -17,6 +17,7 @@ struct WebInput {
     bool pointerKnown = false;
     uint32_t buttonsHeld = 0;
     bool fullscreen = false;  // the page is full screen, as the browser last said
+    bool hidden = false;      // the page's tab is hidden (document.hidden)
 };
 
 // The canvas the window is, and its image (window.cpp).

@@ -103,6 +103,8 @@ void ShowWindow() { web.window.shown = web.window.open; }
 
 bool WindowShown() { return web.window.shown; }
 
+bool WindowSeen() { return !web.input.hidden; }
+
 bool Pointer(int& x, int& y) {
     if (!web.input.pointerKnown) return false;
     x = web.input.pointerX;
@@ -180,6 +182,7 @@ const DisplayDriver kWebDriver = {
     .closeWindow = CloseWindow,
     .showWindow = ShowWindow,
     .windowShown = WindowShown,
+    .windowSeen = WindowSeen,
     .pointer = Pointer,
     .rootWindow = nullptr,
     .foreignWindowSize = nullptr,
