@@ -76,6 +76,33 @@ TEST_F(PavoOnWayland, CompositorCloseEndsWithStatus0) {
     EXPECT_EQ(ReadErrors(program), "");
 }
 
+// On a workspace not shown the compositor sends pavo no frame callbacks, and pavo draws
+// nothing: two seconds there (a hundred frames' time) and back, the next exact frame comes at
+// once and only a few frames on from where it stood.
+TEST_F(PavoOnWayland, DrawsNothingOnAWorkspaceNotShown) {
+    const OutputCase output{1280, 720, 1};
+    ASSERT_NO_FATAL_FAILURE(StartAt(output));
+    // Each look from frame 1: one that finds nothing leaves a matcher past what it tried.
+    const auto frameWithin = [&](std::chrono::milliseconds within) {
+        const Clock::time_point until = Clock::now() + within;
+        do {
+            FrameMatcher look(output.width, output.height);
+            if (const int frame = look.Find(Screenshot(compositor), 3000); frame != 0) return frame;
+        } while (Clock::now() < until);
+        return 0;
+    };
+    const int before = frameWithin(5s);
+    ASSERT_NE(before, 0);
+    ASSERT_EQ(RunCommand({"swaymsg", "workspace", "2"}, CompositorEnv(compositor)), 0);
+    std::this_thread::sleep_for(2s);
+    ASSERT_EQ(RunCommand({"swaymsg", "workspace", "1"}, CompositorEnv(compositor)), 0);
+    const int after = frameWithin(1500ms);
+    ASSERT_NE(after, 0) << "no exact frame within 1.5 s of the workspace shown again";
+    std::printf("frame %d before the other workspace, %d after\n", before, after);
+    EXPECT_LT(after - before, 50) << "frames were drawn while nobody could see them";
+    EXPECT_EQ(WaitForExit(program, 0ms), -1) << "still running; stderr: " << ReadErrors(program);
+}
+
 // The output changes resolution or scale while pavo runs: the surface gets a new size, and
 // pavo carries on (a new buffer attached after the compositor's configure), not a protocol
 // error and status 1. At a new resolution the program hears WM_DISPLAYCHANGE and starts again at
