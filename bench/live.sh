@@ -12,9 +12,11 @@
 #     literal steps take to compose one frame of the same size and of one memset of the frame
 #     buffer, both timed in the same run, so that figures compare across machines (on Wayland,
 #     where the probe cannot count pictures, per timer tick at 50 a second)
-#   - CPU used per second of wall time while animating and while paused (/proc/PID/schedstat,
-#     which counts nanoseconds), by pavo and by the display server serving it, and the wake-ups
-#     of each while paused (context switches): what a user pays is the two together
+#   - CPU used per second of wall time while animating, while paused and while nobody can see
+#     the window (on X under a window over the whole screen, on Wayland on a workspace not
+#     shown), by pavo and by the display server serving it (/proc/PID/schedstat, which counts
+#     nanoseconds), and the wake-ups of each (context switches): what a user pays is the two
+#     together
 #   - resident memory after start and at the end, against the frame buffer's and the window
 #     image's size
 #   - heap allocations made while animating, under valgrind (when installed; LIVE_VALGRIND=0 skips it): 0 means nothing
@@ -105,6 +107,9 @@ case "$KIND" in
     SERVER_NAME="X server"
     PICTURES=1
     press() { xdotool key "$@"; }
+    # A window over the whole screen for longer than a measure (the probe's), and its end.
+    hide() { "$PROBE" cover $((SECONDS_EACH + 2)) & HIDER_PID=$!; }
+    unhide() { kill "$HIDER_PID"; wait "$HIDER_PID" 2>/dev/null || true; }
     # (xdotool's own --sync waits half a second between looks: poll instead.)
     window_shown() { xdotool search --onlyvisible --class PavoClass >/dev/null 2>&1; }
     ;;
@@ -132,6 +137,8 @@ case "$KIND" in
     PICTURES=  # the probe speaks X only
     # A new virtual keyboard reaches the window only once the window has been told of it.
     press() { local args=(); for k in "$@"; do args+=(-k "$k"); done; wtype -s 400 "${args[@]}"; }
+    hide() { swaymsg -q workspace 2; }
+    unhide() { swaymsg -q workspace 1; }
     window_shown() { swaymsg -r -t get_tree | jq -e ".. | objects | select(.pid? == $PAVO_PID)" >/dev/null; }
     ;;
   *) echo "live.sh: LIVE_DISPLAY is x11 or wayland, not '$KIND'" >&2; exit 2 ;;
@@ -201,11 +208,19 @@ press Pause
 sleep 0.5
 echo "paused:                   $(measure)"
 press Pause
+measured=$((3 * SECONDS_EACH))
+if [ "$KIND" = wayland ] || [ -n "$PROBE" ]; then
+  measured=$((measured + SECONDS_EACH))
+  hide
+  sleep 0.5
+  echo "nobody can see it:        $(measure)"
+  unhide
+fi
 sleep "$SECONDS_EACH"
 rss_end=$(rss_kib "$PAVO_PID")
 frame_kib=$(( (WIDTH * 3 + 3) / 4 * 4 * HEIGHT / 1024 ))
 image_kib=$(( WIDTH * HEIGHT * 4 / 1024 ))
-echo "resident memory: $rss_start KiB after start, $rss_end KiB after $((3 * SECONDS_EACH)) s" \
+echo "resident memory: $rss_start KiB after start, $rss_end KiB after $measured s" \
      "(frame buffer $frame_kib KiB, window image $image_kib KiB; limit: both + 24 MiB," \
      "$((frame_kib + image_kib + 24 * 1024)) KiB)"
 press Escape

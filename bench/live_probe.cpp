@@ -4,6 +4,8 @@
 //   live_probe first-picture START_NS   waits for the first picture in pavo's window and prints
 //                                       the milliseconds since START_NS (date +%s%N)
 //   live_probe frames SECONDS           counts the pictures pavo's window shows in SECONDS
+//   live_probe cover SECONDS            covers the whole screen with a window of its own for
+//                                       SECONDS, as another program's full-screen window would
 //   live_probe memset WxH               the median time of one memset of a WxH frame buffer
 //   live_probe literal WxH              the median time of one frame composed by its literal
 //                                       steps (the tests' reference model) at WxH: the unit the
@@ -137,13 +139,36 @@ int MemsetMedian(const char* size) {
     return 0;
 }
 
+// A window over the whole screen for `seconds`, mapped last and so above pavo's with no window
+// manager; override-redirect, so that one would not move it either.
+int Cover(const char* seconds) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return Fail("no X display");
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x3366CC;
+    const Window root = DefaultRootWindow(display);
+    const Window cover = XCreateWindow(display, root, 0, 0, static_cast<unsigned>(DisplayWidth(display, 0)),
+                                       static_cast<unsigned>(DisplayHeight(display, 0)), 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    const timespec span = {static_cast<time_t>(std::atof(seconds)), 0};
+    nanosleep(&span, nullptr);
+    XCloseDisplay(display);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "cover") == 0) return Cover(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "memset") == 0) return MemsetMedian(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "literal") == 0) return LiteralMedian(argv[2]);
     if (argc != 3 || (std::strcmp(argv[1], "first-picture") != 0 && std::strcmp(argv[1], "frames") != 0)) {
-        return Fail("usage: live_probe first-picture START_NS | frames SECONDS | memset WxH | literal WxH");
+        return Fail(
+            "usage: live_probe first-picture START_NS | frames SECONDS | cover SECONDS | memset WxH | "
+            "literal WxH");
     }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return Fail("no X display");
