@@ -6,8 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tests/layer_window.h"
 #include "tests/support/pixels.h"
+#include "winapi/display/display.h"
 
 namespace {
 
@@ -171,6 +174,31 @@ TEST_F(LayerWindow, TerminationSignalsCloseTheWindow) {
         ASSERT_EQ(received.size(), 2u);
         EXPECT_EQ(received[0].message, unsigned(WM_CLOSE));
         ASSERT_NE(Open("LayerTest", RecordingProc, 8, 6, brush), nullptr);
+    }
+}
+
+// A close signal ends the process within its deadline also where the loop never comes back to
+// take it (a display call blocking on a stalled server): with status 0, or killed by the signal
+// where the program draws in another program's window.
+TEST(CloseSignalDeadline, EndsTheProcessAsTheSignalWouldWhereTheLoopNeverTakesIt) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const struct {
+        const char* name;
+        bool inAnotherProgramsWindow;
+    } cases[] = {{"own window", false}, {"another program's window", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto blockedForGood = [&c] {
+            if (c.inAnotherProgramsWindow) DisplayNeedX11();
+            WinapiInstallSignalHandlers();
+            std::raise(SIGTERM);
+            for (;;) pause();  // as a call that never returns
+        };
+        if (c.inAnotherProgramsWindow) {
+            EXPECT_EXIT(blockedForGood(), testing::KilledBySignal(SIGTERM), "");
+        } else {
+            EXPECT_EXIT(blockedForGood(), testing::ExitedWithCode(0), "");
+        }
     }
 }
 

@@ -128,8 +128,9 @@ struct ErrorRecord {
 struct SignalState {
     int pipe[2] = {-1, -1};
     volatile sig_atomic_t closeSignalled = 0;
-    volatile sig_atomic_t lastSignal = 0;  // the close signal that came last
-    bool endRequested = false;             // a close signal came: every window from now on is closed
+    volatile sig_atomic_t lastSignal = 0;        // the close signal that came last
+    volatile sig_atomic_t endDeadlineArmed = 0;  // the first close signal set the end's deadline
+    bool endRequested = false;                   // a close signal came: every window from now on is closed
 };
 
 struct Layer {

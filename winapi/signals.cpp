@@ -13,12 +13,32 @@
 
 namespace {
 
+// The time the program has to end once a close signal came. The loop ends it well within that,
+// unless a display call blocks where no handler of the loop's reaches it (SDL waiting in XSync
+// on an X server that has stopped answering): the deadline then ends the process itself, as the
+// signal would have ended it.
+constexpr unsigned kEndSeconds = 1;
+
+void OnEndOverdue(int) {
+    if (DisplayCloseSignalEnd() == CloseSignalEnd::kDieOfSignal) {
+        const int signal = layer.signals.lastSignal;
+        std::signal(signal, SIG_DFL);
+        raise(signal);
+    }
+    _exit(0);
+}
+
 void OnCloseSignal(int signal) {
     layer.signals.closeSignalled = 1;
     layer.signals.lastSignal = signal;
     const int saved = errno;
     const char byte = 1;
     if (layer.signals.pipe[1] >= 0) (void)!write(layer.signals.pipe[1], &byte, 1);
+    // The first signal's deadline holds: a stream of them must not put the end off.
+    if (!layer.signals.endDeadlineArmed) {
+        layer.signals.endDeadlineArmed = 1;
+        alarm(kEndSeconds);
+    }
     errno = saved;
 }
 
@@ -43,6 +63,8 @@ bool EndsKilledByCloseSignal() {
     return layer.signals.endRequested && DisplayCloseSignalEnd() == CloseSignalEnd::kDieOfSignal;
 }
 
+void CancelEndDeadline() { alarm(0); }
+
 void DieOfCloseSignal() {
     const int signal = layer.signals.lastSignal;
     std::signal(signal, SIG_DFL);
@@ -63,4 +85,8 @@ void WinapiInstallSignalHandlers() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    struct sigaction overdue = {};
+    overdue.sa_handler = OnEndOverdue;
+    sigemptyset(&overdue.sa_mask);
+    sigaction(SIGALRM, &overdue, nullptr);
 }

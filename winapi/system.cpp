@@ -154,6 +154,8 @@ void WinapiResetLayer() {
     layer.error = ErrorRecord{};
     layer.signals.closeSignalled = 0;
     layer.signals.endRequested = false;
+    CancelEndDeadline();
+    layer.signals.endDeadlineArmed = 0;
     DrainSignalPipe();
     layer.presents = 0;
     layer.fences = 0;

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     const bool killed = status == 0 && EndsKilledByCloseSignal();
     WinapiShutdown();
     if (killed) DieOfCloseSignal();
+    CancelEndDeadline();
 #if defined(__EMSCRIPTEN__)
     // In a page main ends long after the module started it, between the browser's turns: the
     // status is handed on to the page (its onExit) here, rather than to a caller that is gone.
