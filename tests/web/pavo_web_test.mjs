@@ -2,7 +2,8 @@
 // through puppeteer-core), served by scripts/serve-site.mjs: frames exact against pavo-frames at
 // several sizes and device pixel ratios, in screenshots of the page as a user sees it; a new
 // viewport size starts over, exact; Pause, Page Up, Page Down and Esc; ?saver ends on a key and
-// on a move; bad queries refused with nothing drawn; and no request beyond the local server.
+// on a move; nothing drawn in a hidden tab; bad queries refused with nothing drawn; and no
+// request beyond the local server.
 //
 // PAVO_SITE names the built page (build/web/site), PAVO_FRAMES the native pavo-frames.
 import assert from 'node:assert/strict';
@@ -202,22 +203,50 @@ for (const browser of browsers) {
     });
 
     // A tab the browser stopped (hidden, frozen) comes back to one tick, not to every tick it
-    // missed, as Windows coalesces WM_TIMER. Chromium freezes a page on request (CDP).
+    // missed, as Windows coalesces WM_TIMER. Chromium freezes a page on request (CDP), as it
+    // freezes a tab in the background: the tab goes behind another first, and comes to the front
+    // again after.
     test('a page frozen for two seconds comes back without a storm of frames', {skip: browser.name !== 'chromium'},
          async () => {
            const page = await open('', {width: 320, height: 200, deviceScaleFactor: 1});
            await waitInPage(page, () => window.Module?.pavo?.presents > 10, 15000, 'ten frames');
            const session = await page.createCDPSession();
+           const other = await instance.newPage();
+           await other.bringToFront();
+           await waitInPage(page, () => document.visibilityState === 'hidden', 5000, 'the tab hidden');
            const before = await presents(page);
            await session.send('Page.setWebLifecycleState', {state: 'frozen'});
            await sleep(2000);
            await session.send('Page.setWebLifecycleState', {state: 'active'});
+           await page.bringToFront();
+           await other.close();
            await sleep(300);
            const after = (await presents(page)) - before;
            assert.ok(after <= 25, `${after} frames in the 300 ms after two seconds frozen (15 at 50 a second)`);
            assert.ok(after >= 3, `${after} frames: it runs on`);
            await page.close();
          });
+
+    // Behind another tab nobody sees the canvas: nothing is drawn there (puppeteer's browsers do
+    // not slow a hidden tab's timers, as kiosks do not), and in front again it is exact at once.
+    test('a tab behind another draws nothing, and in front again an exact frame', async () => {
+      const page = await open('', {width: 320, height: 200, deviceScaleFactor: 1});
+      await waitInPage(page, () => window.Module?.pavo?.presents > 10, 15000, 'ten frames');
+      const other = await instance.newPage();
+      await other.bringToFront();
+      await waitInPage(page, () => document.visibilityState === 'hidden', 5000, 'the tab hidden');
+      const hidden = await presents(page);
+      await sleep(1500);
+      const drawn = (await presents(page)) - hidden;
+      assert.ok(drawn <= 1, `${drawn} frames drawn in 1.5 s behind another tab`);
+      await page.bringToFront();
+      await waitInPage(page, () => document.visibilityState === 'visible', 5000, 'the tab in front');
+      const shown = hidden + drawn;
+      await waitInPage(page, `Module.pavo.presents > ${shown + 2}`, 1500, 'frames again');
+      await pausedFrameNumber(page, `${browser.name}-tab-in-front-again`);
+      await other.close();
+      await page.close();
+    });
 
     // Chromium fetches nothing for a file: page; Firefox lets a page fetch its own folder.
     test('from a file: page it runs, or says in one line to serve it', async () => {
