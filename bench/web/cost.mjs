@@ -3,8 +3,9 @@
 //   pavo    the page as it is built (build/web/site): each frame's changed parts put
 //   floor   a page that changes a 16x16 square each 20 ms: what showing any change costs
 //   naive   the page again with the whole frame put each tick instead of its parts
-// and their ratios, measured in turns in one browser; then the sizes of what the page loads and
-// the time from navigation to its first frame. Native pavo and its X server on Xvfb at the same
+// and their ratios, measured in turns in one browser; then the page's CPU a second shown and
+// behind another tab (puppeteer's Chromium, as a kiosk's, does not slow a hidden tab's timers);
+// then the sizes of what the page loads and the time from navigation to its first frame. Native pavo and its X server on Xvfb at the same
 // sizes come from `LIVE_DISPLAY=x11 LIVE_SIZE=WxH bash bench/live.sh` (`together us/frame`).
 //
 //   node bench/web/cost.mjs [ROUNDS]      (PAVO_SITE: the built page, build/web/site)
@@ -105,7 +106,7 @@ async function measure(kind, width, height, seconds = 6) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-for (const [width, height] of [[1920, 1080], [3840, 2160]]) {
+for (const [width, height] of (process.env.COST_SIZES === "none" ? [] : [[1920, 1080], [3840, 2160]])) {
   const results = {pavo: [], floor: [], naive: []};
   for (let round = 0; round < rounds; ++round) {
     for (const kind of ['floor', 'pavo', 'naive']) results[kind].push(await measure(kind, width, height));
@@ -117,6 +118,40 @@ for (const [width, height] of [[1920, 1080], [3840, 2160]]) {
   console.log(`  pavo / floor ${(m.pavo / m.floor).toFixed(2)}   naive / floor ${(m.naive / m.floor).toFixed(2)}` +
               `   pavo / naive ${(m.pavo / m.naive).toFixed(2)}`);
 }
+
+// CPU milliseconds a second at 1920x1080: a blank tab alone, then pavo's page shown beside it,
+// then pavo's page behind it. (A process closed takes its CPU out of the sum: nothing closes
+// until the three are measured.)
+async function shownAndHidden(seconds = 6) {
+  const perSecond = async () => {
+    const cpu0 = treeCpuSeconds(root);
+    await sleep(seconds * 1000);
+    return ((treeCpuSeconds(root) - cpu0) * 1000) / seconds;
+  };
+  const other = await browser.newPage();
+  await other.setViewport({width: 1920, height: 1080, deviceScaleFactor: 1});
+  await sleep(1000);
+  const alone = await perSecond();
+  const page = await browser.newPage();
+  await page.setViewport({width: 1920, height: 1080, deviceScaleFactor: 1});
+  await page.goto(address);
+  await sleep(2000);
+  const shown = await perSecond();
+  await other.bringToFront();
+  await sleep(1000);
+  const hidden = await perSecond();
+  await page.close();
+  await other.close();
+  return {shown, hidden, alone};
+}
+
+const sights = [];
+for (let round = 0; round < rounds; ++round) sights.push(await shownAndHidden());
+const [shownMs, hiddenMs, aloneMs] = ['shown', 'hidden', 'alone'].map((k) => median(sights.map((s) => s[k])));
+console.log(`1920x1080, CPU ms a second, whole Chromium, medians of ${rounds}: pavo shown ${shownMs.toFixed(1)}, ` +
+            `behind another tab ${hiddenMs.toFixed(1)}, that tab alone ${aloneMs.toFixed(1)}; hidden / shown ` +
+            `${(hiddenMs / shownMs).toFixed(3)}, less the browser alone ` +
+            `${((hiddenMs - aloneMs) / (shownMs - aloneMs)).toFixed(3)}`);
 
 // What the page loads, and how soon its first frame is there.
 let bytes = 0, gzipped = 0;
