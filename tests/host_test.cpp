@@ -123,9 +123,10 @@ TEST_P(Host, ATickRepaintsTheWholeWindowWithOneFrameAndOneAdvance) {
     }
 }
 
-// Nobody can see the window: the ticks go on, but nothing is painted or presented and the
-// figure stands where it was; seen again, the paint comes at once, of the very next frame, and
-// the screen shows it exactly (also where the paint copies only what changed).
+// Nobody can see the window: the ticks go on (a second apart once a paint waits), but nothing
+// is painted or presented and the figure stands where it was; seen again, the paint comes at
+// once, of the very next frame, and the screen shows it exactly (also where the paint copies
+// only what changed).
 TEST_P(Host, AWindowNobodyCanSeeIsNotPaintedAndSeenAgainShowsTheNextFrame) {
     MSG msg = {};
     const auto next = [&msg] {
@@ -137,7 +138,7 @@ TEST_P(Host, AWindowNobodyCanSeeIsNotPaintedAndSeenAgainShowsTheNextFrame) {
     ASSERT_EQ(next(), unsigned(WM_PAINT));  // frame 1
     const int presentsSeen = WinapiPresented().presents;
     OffscreenSetWindowSeen(false);
-    for (int tick = 0; tick < 4; ++tick) ASSERT_EQ(next(), unsigned(WM_TIMER)) << "tick " << tick;
+    for (int tick = 0; tick < 2; ++tick) ASSERT_EQ(next(), unsigned(WM_TIMER)) << "tick " << tick;
     EXPECT_EQ(WinapiPresented().presents, presentsSeen) << "nothing reaches a screen nobody sees";
     EXPECT_EQ(hypercube.angle[1], kAngleStep[1]) << "the figure stands while unseen";
 

@@ -5,8 +5,9 @@
 // an invalid area exists, then WM_TIMER for a due timer. With nothing to hand out the loop sleeps
 // in the display's wait (with the signal pipe to wake it) until the earliest timer is due.
 // While nobody can see the window (DisplayWindowSeen) its invalid area waits, as Windows holds
-// back the paints of a minimised window: the timer still ticks, nothing is drawn, and the first
-// pump that finds it seen again hands out the paint.
+// back the paints of a minimised window: the timer still ticks (a second at a time, see
+// WaitForMessages), nothing is drawn, and the first pump that finds it seen again hands out the
+// paint.
 //
 // Differs from Win32: the filters of GetMessageA are ignored (the host passes none);
 // TranslateMessage makes no character messages.
@@ -19,8 +20,21 @@
 
 namespace {
 
+// While a paint waits for the window to be seen, the ticks would paint nothing: the loop
+// sleeps through them a second at a time, as browsers let a tab in the background sleep (each
+// wake costs a page some twenty native ones). The display's word that the window is seen again,
+// input and signals still wake it at once; the ticks missed come as one, as Windows merges them.
+constexpr int kUnseenWakeMs = 1000;
+
 // Sleeps until input arrives, a signal comes, or the earliest timer is due.
-void WaitForMessages(uint64_t now) { DisplayWait(MillisecondsToNextTimer(now), SignalPipeFd()); }
+void WaitForMessages(uint64_t now) {
+    int timeoutMs = MillisecondsToNextTimer(now);
+    const WinapiWindow& window = layer.window;
+    if (window.alive && window.invalid && timeoutMs >= 0 && timeoutMs < kUnseenWakeMs && !DisplayWindowSeen()) {
+        timeoutMs = kUnseenWakeMs;
+    }
+    DisplayWait(timeoutMs, SignalPipeFd());
+}
 
 }  // namespace
 

@@ -143,16 +143,9 @@ void Pump() {
     }
 }
 
-// A hidden page sleeps as browsers let a tab in the background sleep, at most one wake a second,
-// also where they do not slow its timers (kiosks, automation): it draws nothing meanwhile, and
-// each wake, through the browser's task and Asyncify's unwinding, costs about as much as twenty
-// native ones. Coming to the front wakes it at once.
-constexpr int kHiddenWakeMs = 1000;
-
 // The browser draws what was put, and runs the page's callbacks, only while it has its turn.
 void Wait(int timeoutMs, int) {
     if (!web.input.pending.empty() || timeoutMs == 0) return;
-    if (web.input.hidden && timeoutMs >= 0 && timeoutMs < kHiddenWakeMs) timeoutMs = kHiddenWakeMs;
     PageSleep(timeoutMs);
 }
 
