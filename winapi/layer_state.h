@@ -26,6 +26,7 @@ struct WinapiMonitor {
     RECT rect = {0, 0, 0, 0};
     bool primary = false;
     bool known = false;
+    char name[32] = {};  // the display's; "" where it gives none
 };
 
 constexpr int kMaxMonitors = kMaxDisplayMonitors;
@@ -141,6 +142,9 @@ struct Layer {
     WinapiWindow covers[kMaxCovers];
     WindowClass classes[kMaxClasses];
     WinapiWindow window;
+    // The desktop's background, GetShellWindow's: never alive, a parent only. A child of it is
+    // a wallpaper (window.cpp).
+    WinapiWindow shellWindow;
     WinapiDc paintDc;
     QueueState queue;
     ErrorRecord error;

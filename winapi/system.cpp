@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "winapi/display/display.h"
 #include "winapi/display/test_hooks.h"
@@ -34,6 +35,7 @@ int ReadMonitors() {
         layer.monitors[i].rect = RECT{r.left, r.top, r.right, r.bottom};
         layer.monitors[i].primary = monitors[i].primary;
         layer.monitors[i].known = true;
+        std::memcpy(layer.monitors[i].name, monitors[i].name, sizeof layer.monitors[i].name);
     }
     for (int i = count; i < kMaxMonitors; ++i) layer.monitors[i] = WinapiMonitor{};
     return total;
@@ -114,6 +116,16 @@ BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info) {
     info->rcMonitor = monitor->rect;
     info->rcWork = monitor->rect;
     info->dwFlags = monitor->primary ? MONITORINFOF_PRIMARY : 0;
+    if (info->cbSize >= sizeof(MONITORINFOEXA)) {
+        const RECT& r = monitor->rect;
+        char* device = static_cast<MONITORINFOEXA*>(info)->szDevice;
+        if (monitor->name[0] != '\0') {
+            std::snprintf(device, CCHDEVICENAME, "%s", monitor->name);
+        } else {
+            std::snprintf(device, CCHDEVICENAME, "%dx%d%+d%+d", int(r.right - r.left), int(r.bottom - r.top),
+                          int(r.left), int(r.top));
+        }
+    }
     return TRUE;
 }
 

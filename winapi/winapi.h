@@ -12,7 +12,8 @@
 //   timers     SetTimer, KillTimer (ticks as WM_TIMER; no timer callbacks)     queue.cpp
 //   input      keys, the mouse and window events as messages                  input.cpp
 //   windows    RegisterClassA, CreateWindowExA, DestroyWindow, ShowWindow, UpdateWindow,
-//              GetClientRect, GetDesktopWindow, SendMessageA, InvalidateRect  window.cpp
+//              GetClientRect, GetDesktopWindow, GetShellWindow, SendMessageA,
+//              InvalidateRect                                                  window.cpp
 //   painting   BeginPaint, EndPaint, StretchDIBits (unscaled 24-bit BI_RGB only)
 //                                        paint.cpp, bitmap_copy.cpp
 //   resources  LoadIconA, CreateCursor, DestroyCursor, CreateSolidBrush, DeleteObject,
@@ -41,6 +42,7 @@
 
 // --- Basic types ------------------------------------------------------------------------------
 typedef int BOOL;
+typedef char CHAR;
 typedef unsigned char BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
@@ -138,6 +140,13 @@ struct MONITORINFO {
     RECT rcMonitor;
     RECT rcWork;
     DWORD dwFlags;
+};
+
+#define CCHDEVICENAME 32
+// With cbSize of its own size: the monitor's device name too, on Linux the display's name for
+// it ("HEADLESS-2", "DUMMY1"), or one made of its place and size where the display gives none.
+struct MONITORINFOEXA : MONITORINFO {
+    CHAR szDevice[CCHDEVICENAME];
 };
 
 struct BITMAPINFOHEADER {
@@ -293,6 +302,8 @@ BOOL GetClientRect(HWND hwnd, RECT* rect);
 // The desktop's window: the X display's root window, as such a handle. Null, with the last error
 // saying why, when there is no X display.
 HWND GetDesktopWindow();
+// The desktop's background, below every other window: its children are wallpapers.
+HWND GetShellWindow();
 
 // Timers: intervals below 10 ms are raised to 10 ms; SetTimer with a live id restarts it.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC timerFunc);

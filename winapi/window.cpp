@@ -6,7 +6,9 @@
 // painted, their pointer input sent to the window that paints (which is what the screensaver does
 // with either), their cursor hidden. At most four classes; of the styles only WS_POPUP (a
 // borderless window; one that covers the screen is full screen where windows cannot place
-// themselves), WS_VISIBLE, and WS_CHILD of another program's X window mean anything; extended
+// themselves), WS_VISIBLE, and WS_CHILD of another program's X window or of the desktop's
+// background (GetShellWindow: a wallpaper, placed in the monitors' coordinates, the primary's
+// top-left at 0, 0, where Windows counts from the virtual screen's) mean anything; extended
 // styles are ignored. The window is created hidden, as Win32 does without WS_VISIBLE, and
 // ShowWindow invalidates it so that the first paint follows. The invalid area is kept as one
 // rectangle (its bounding box). A failed CreateWindowExA sets the last error, with the display's
@@ -40,7 +42,8 @@ bool IsCover(HWND hwnd) { return hwnd >= layer.covers && hwnd < layer.covers + k
 // An HWND other than the layer's own windows is another program's X window, its handle the
 // window's id: a WS_CHILD of it draws into that window itself, covering it whole.
 bool IsForeignWindow(HWND hwnd) {
-    return hwnd != nullptr && hwnd != &layer.window && !(hwnd >= layer.covers && hwnd < layer.covers + kMaxCovers);
+    return hwnd != nullptr && hwnd != &layer.window && hwnd != &layer.shellWindow &&
+           !(hwnd >= layer.covers && hwnd < layer.covers + kMaxCovers);
 }
 
 HWND CreateCover(const WindowClass& windowClass, DWORD style, int x, int y, int width, int height) {
@@ -116,9 +119,13 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     const bool child = (style & WS_CHILD) != 0;
     if (window.alive && !child && (style & WS_POPUP) != 0) return CreateCover(*windowClass, style, x, y, width, height);
     if (window.alive) return nullptr;
-    // Children only of X windows of other clients: the layer's own windows have none.
-    if (child != (parent != nullptr) || (child && !IsForeignWindow(parent))) {
-        FailWith(ERROR_NOT_SUPPORTED, "the layer makes one top-level window, or a child of another program's window");
+    // Children only of X windows of other clients, and of the desktop's background: the layer's
+    // own windows have none.
+    const bool wallpaper = child && parent == &layer.shellWindow;
+    const bool foreign = child && !wallpaper;
+    if (child != (parent != nullptr) || (foreign && !IsForeignWindow(parent))) {
+        FailWith(ERROR_NOT_SUPPORTED,
+                 "the layer makes one top-level window, a wallpaper, or a child of another program's window");
         return nullptr;
     }
     DisplayWindowRequest request;
@@ -130,7 +137,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     request.y = y;
     request.width = width;
     request.height = height;
-    request.foreignWindow = child ? ForeignWindowId(parent) : 0;
+    request.foreignWindow = foreign ? ForeignWindowId(parent) : 0;
+    request.wallpaper = wallpaper;
     if (!DisplayOpenWindow(request)) {
         FailFromDisplay();
         return nullptr;
@@ -143,7 +151,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     window.width = width;
     window.height = height;
     window.alive = true;
-    window.foreign = child;
+    window.foreign = foreign;
     if (window.cursor != nullptr) DisplaySetCursor(window.cursor->display);
 
     if (SendMessageA(&window, WM_CREATE, 0, 0) == -1) {
@@ -153,7 +161,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
     // A window made visible needs its first paint, as ShowWindow gives one.
     if ((style & WS_VISIBLE) != 0) {
-        if (!child) ShowNow(window);
+        if (!foreign) ShowNow(window);
         InvalidateRect(&window, nullptr, TRUE);
     }
     return &window;
@@ -215,6 +223,8 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
     *rect = RECT{0, 0, width, height};
     return TRUE;
 }
+
+HWND GetShellWindow() { return &layer.shellWindow; }
 
 HWND GetDesktopWindow() {
     const unsigned long root = DisplayRootWindow();

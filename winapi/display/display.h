@@ -65,6 +65,9 @@ struct DisplayWindowRequest {
     int width = 0;  // device pixels
     int height = 0;
     unsigned long foreignWindow = 0;  // nonzero: draw into this X window of another program
+    // A wallpaper: over the monitor at x, y (width x height: the monitor's), below every other
+    // window, taking neither the keyboard nor the pointer.
+    bool wallpaper = false;
 };
 
 // Why the last call failed: the Win32 error class and one line. DisplayLost ends the process.
@@ -91,6 +94,9 @@ bool DisplayScreenSize(DisplaySize& pixels, DisplaySize& points);
 struct DisplayMonitor {
     DisplayRect rect;
     bool primary = false;
+    // The display's name for it (RandR's, the compositor's: "DUMMY1", "HEADLESS-2"), the same for
+    // as long as it is connected; "" where the display gives none.
+    char name[32] = {};
 };
 int DisplayMonitors(DisplayMonitor* monitors, int capacity);
 // The desktop's own window, where the display has one to draw in; 0 without one.

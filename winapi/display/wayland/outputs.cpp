@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "winapi/display/events.h"
@@ -38,7 +39,13 @@ void OnScale(void* data, wl_output*, int32_t factor) {
     if (factor > 0) OutputOf(data)->pending.scale = factor;
 }
 
-void OnText(void*, wl_output*, const char*) {}  // the name and description of version 4
+void TakeName(void* data, const char* name) {
+    char(&kept)[sizeof WaylandOutput::name] = OutputOf(data)->name;
+    std::snprintf(kept, sizeof kept, "%s", name != nullptr ? name : "");
+}
+
+void OnName(void* data, wl_output*, const char* name) { TakeName(data, name); }  // version 4
+void OnText(void*, wl_output*, const char*) {}                                   // its description
 
 // The primary's size and the monitors as the surface was last told them; a change of either is
 // WM_DISPLAYCHANGE.
@@ -81,7 +88,7 @@ const wl_output_listener kOutputListener = {
     .mode = OnMode,
     .done = OnDone,
     .scale = OnScale,
-    .name = OnText,
+    .name = OnName,
     .description = OnText,
 };
 
@@ -100,13 +107,14 @@ void OnXdgDone(void* data, zxdg_output_v1* xdgOutput) {
     if (zxdg_output_v1_get_version(xdgOutput) < 3) OnDone(data, OutputOf(data)->output);
 }
 
+void OnXdgName(void* data, zxdg_output_v1*, const char* name) { TakeName(data, name); }
 void OnXdgText(void*, zxdg_output_v1*, const char*) {}
 
 const zxdg_output_v1_listener kXdgOutputListener = {
     .logical_position = OnLogicalPosition,
     .logical_size = OnLogicalSize,
     .done = OnXdgDone,
-    .name = OnXdgText,
+    .name = OnXdgName,
     .description = OnXdgText,
 };
 
@@ -123,7 +131,7 @@ void AddOutput(uint32_t name, uint32_t version) {
         if (output.output != nullptr) continue;
         output = WaylandOutput{};
         output.globalName = name;
-        output.version = version < 3 ? version : 3;
+        output.version = version < 4 ? version : 4;  // 4 brings its name
         output.output =
             static_cast<wl_output*>(wl_registry_bind(wayland.registry, name, &wl_output_interface, output.version));
         wl_output_add_listener(output.output, &kOutputListener, &output);
@@ -204,6 +212,15 @@ bool WaylandScreenSize(DisplaySize& pixels, DisplaySize& points) {
     return true;
 }
 
+uint32_t OutputAt(int x, int y) {
+    for (const WaylandOutput& output : wayland.outputs) {
+        if (output.output == nullptr || !output.described) continue;
+        const DisplayRect r = OutputRect(output);
+        if (r.left == x && r.top == y) return output.globalName;
+    }
+    return 0;
+}
+
 // In device pixels from the primary's top-left: each output's place in points from the
 // primary's, at the primary's pixels a point, and its own mode.
 int WaylandMonitors(DisplayMonitor* monitors, int capacity) {
@@ -215,6 +232,7 @@ int WaylandMonitors(DisplayMonitor* monitors, int capacity) {
         if (count < capacity) {
             monitors[count].rect = OutputRect(output);
             monitors[count].primary = &output == primary;
+            std::snprintf(monitors[count].name, sizeof monitors[count].name, "%s", output.name);
         }
         ++count;
     };

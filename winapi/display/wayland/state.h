@@ -51,6 +51,7 @@ struct WaylandOutput {
     WaylandOutputInfo pending;
     WaylandOutputInfo current;
     bool described = false;  // a `done` came
+    char name[32] = {};      // the compositor's ("HEADLESS-1"), from wl_output 4 or xdg-output 2
 };
 
 constexpr int kMaxWaylandOutputs = kMaxDisplayMonitors;
@@ -99,6 +100,7 @@ struct WaylandWindow {
     int requestHeight = 0;
     bool coversScreen = false;  // asked to cover the primary monitor: full screen, or the overlay
     bool topmost = false;
+    bool wallpaper = false;  // on the background layer of its output (outputName), taking no input
     char title[128] = {};
     char className[64] = {};
     bool outputGone = false;  // the layer surface's output went: made again on the primary

@@ -37,6 +37,9 @@ const WaylandOutput* FindOutput(uint32_t globalName);
 OutputMeasure MeasureOutput(const WaylandOutput* output);
 // The output's rectangle as DisplayMonitors gives it.
 DisplayRect OutputRect(const WaylandOutput& output);
+// The global name of the output whose top-left is at (x, y) in the monitors' coordinates; 0 if
+// there is none.
+uint32_t OutputAt(int x, int y);
 
 // --- connection.cpp --------------------------------------------------------------------------
 // Reads and dispatches what has arrived without waiting; ends the process when the connection

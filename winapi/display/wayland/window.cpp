@@ -166,10 +166,31 @@ bool CoversScreen(const DisplayWindowRequest& request) {
            request.y + request.height >= pixels.height;
 }
 
+// A wallpaper: the background layer of its own output, over all of it (under panels too, as a
+// wallpaper program's), with no keyboard and an empty input region, so that the pointer and
+// every click go through to the desktop.
+void GiveWallpaperRole(WaylandWindow& window, wl_output* output) {
+    window.layerSurface = zwlr_layer_shell_v1_get_layer_surface(wayland.layerShell, window.surface, output,
+                                                                ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, window.className);
+    zwlr_layer_surface_v1_add_listener(window.layerSurface, &kLayerListener, nullptr);
+    window.layerSize = LayerSizeFor(window);
+    PlaceOverOutput(window.layerSurface, window.layerSize);
+    zwlr_layer_surface_v1_set_exclusive_zone(window.layerSurface, -1);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(window.layerSurface,
+                                                     ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    wl_region* nothing = wl_compositor_create_region(wayland.compositor);
+    wl_surface_set_input_region(window.surface, nothing);
+    wl_region_destroy(nothing);
+}
+
 void GiveRole() {
     WaylandWindow& window = Window();
-    const WaylandOutput* primary = FindOutput(0);
-    wl_output* output = primary != nullptr ? primary->output : nullptr;
+    const WaylandOutput* on = FindOutput(window.outputName);
+    wl_output* output = on != nullptr ? on->output : nullptr;
+    if (window.wallpaper) {
+        GiveWallpaperRole(window, output);
+        return;
+    }
     if (window.coversScreen && window.topmost && wayland.layerShell != nullptr) {
         window.layerSurface = zwlr_layer_shell_v1_get_layer_surface(
             wayland.layerShell, window.surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, window.className);
@@ -194,7 +215,7 @@ void GiveRole() {
 void MakeSurface() {
     WaylandWindow& window = Window();
     window.configured = false;
-    window.outputName = wayland.primaryName;
+    if (!window.wallpaper) window.outputName = wayland.primaryName;
     window.surface = wl_compositor_create_surface(wayland.compositor);
     wl_surface_add_listener(window.surface, &kWlSurfaceListener, nullptr);
     GiveRole();
@@ -227,6 +248,18 @@ bool WaylandOpenWindow(const DisplayWindowRequest& request) {
     window.requestHeight = request.height;
     window.coversScreen = CoversScreen(request);
     window.topmost = request.topmost;
+    window.wallpaper = request.wallpaper;
+    if (window.wallpaper) {
+        window.outputName = OutputAt(request.x, request.y);
+        if (wayland.layerShell == nullptr || window.outputName == 0) {
+            window = WaylandWindow{};
+            return DisplayFail(
+                DisplayErrorKind::kNotSupported,
+                wayland.layerShell == nullptr
+                    ? "the compositor offers no layer-shell (zwlr_layer_shell_v1), which a wallpaper needs"
+                    : "there is no output at that place to put a wallpaper on");
+        }
+    }
     std::snprintf(window.title, sizeof window.title, "%s", request.title != nullptr ? request.title : "");
     std::snprintf(window.className, sizeof window.className, "%s",
                   request.className != nullptr ? request.className : "");
@@ -289,6 +322,14 @@ void WaylandPresent(const DisplayRect* areas, int count) {
 
 void WaylandPumpWindow() {
     WaylandWindow& window = Window();
+    if (window.open && window.outputGone && window.wallpaper) {
+        // A wallpaper's output went, and its animation with it.
+        window.outputGone = false;
+        DisplayEvent gone;
+        gone.kind = DisplayEventKind::kWindowGone;
+        PushDisplayEvent(gone);
+        return;
+    }
     if (window.open && window.outputGone && FindOutput(0) != nullptr) {
         // Made again on the primary; the surface hears of it as of a new size, and paints it.
         window.outputGone = false;

@@ -65,6 +65,7 @@ bool OpenWindow(const DisplayWindowRequest& request) {
     if (request.width <= 0 || request.height <= 0) {
         return DisplayFail(DisplayErrorKind::kNotSupported, "the window has no pixels");
     }
+    if (request.wallpaper) return DisplayFail(DisplayErrorKind::kNotSupported, "a page has no desktop to lie under");
     window = WebWindow{};
     window.width = request.width;
     window.height = request.height;

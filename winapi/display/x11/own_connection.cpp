@@ -93,6 +93,11 @@ int RandrMonitors(Display* connection, DisplayMonitor* out, int capacity) {
             const XRRMonitorInfo& m = monitors[i];
             out[listed].rect = DisplayRect{m.x, m.y, m.x + m.width, m.y + m.height};
             out[listed].primary = i == primary;
+            out[listed].name[0] = '\0';
+            if (char* name = m.name != None ? XGetAtomName(connection, m.name) : nullptr) {
+                std::snprintf(out[listed].name, sizeof out[listed].name, "%s", name);
+                XFree(name);
+            }
             ++listed;
         }
     }

@@ -37,6 +37,7 @@ struct WindowState {
     int width = 0;  // device pixels
     int height = 0;
     bool foreign = false;         // drawn into another program's X window
+    bool wallpaper = false;       // a desktop window below every other, over its monitor
     unsigned long foreignId = 0;  // that window
     unsigned long xid = 0;        // on X11, the window's id, for the errors that name it
     // On X11: the id of the layer's own window once another client destroyed it. Errors that

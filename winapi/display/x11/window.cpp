@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
@@ -66,9 +67,30 @@ SDL_Window* DrawIntoForeignWindow(const DisplayWindowRequest& request) {
     return sdlWindow;
 }
 
+// A wallpaper is the desktop's window (_NET_WM_WINDOW_TYPE_DESKTOP): a window manager keeps it
+// below every other window, on every workspace, and gives it no frame and no focus.
+void MakeDesktopWindow(SDL_Window* sdlWindow) {
+    SDL_SysWMinfo info;
+    if (!X11Info(sdlWindow, info)) return;
+    Display* d = info.info.x11.display;
+    const Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
+    const Atom desktop = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+    XChangeProperty(d, info.info.x11.window, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&desktop), 1);
+}
+
+// Below every other window, where no window manager does it: as the wallpaper is shown.
+void LowerToTheBottom(SDL_Window* sdlWindow) {
+    SDL_SysWMinfo info;
+    if (!X11Info(sdlWindow, info)) return;
+    XLowerWindow(info.info.x11.display, info.info.x11.window);
+    XFlush(info.info.x11.display);
+}
+
 SDL_Window* CreateSdlWindow(const DisplayWindowRequest& request) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (request.popup) flags |= SDL_WINDOW_BORDERLESS;
+    if (request.popup || request.wallpaper) flags |= SDL_WINDOW_BORDERLESS;
+    if (request.wallpaper) flags |= SDL_WINDOW_SKIP_TASKBAR;
     const int width = request.width, height = request.height;
     // Windows' coordinates put the primary monitor's top-left at (0, 0); X's, the screen's.
     int originX = 0, originY = 0;
@@ -77,6 +99,7 @@ SDL_Window* CreateSdlWindow(const DisplayWindowRequest& request) {
         SDL_CreateWindow(request.title != nullptr ? request.title : "", originX + request.x, originY + request.y,
                          width > 0 ? width : 1, height > 0 ? height : 1, flags);
     if (sdlWindow == nullptr) DisplayFail(DisplayErrorKind::kNoMemory, SDL_GetError());
+    if (sdlWindow != nullptr && request.wallpaper) MakeDesktopWindow(sdlWindow);
     return sdlWindow;
 }
 
@@ -93,6 +116,7 @@ bool X11OpenWindow(const DisplayWindowRequest& request) {
     window.width = request.width;
     window.height = request.height;
     window.foreign = foreign;
+    window.wallpaper = request.wallpaper;
     window.foreignId = request.foreignWindow;
     window.x = request.x;
     window.y = request.y;
@@ -141,7 +165,9 @@ void X11CloseWindow() {
 
 void X11ShowWindow() {
     NotePumpDue();
-    if (x11.window.sdl != nullptr && !x11.window.foreign) SDL_ShowWindow(x11.window.sdl);
+    if (x11.window.sdl == nullptr || x11.window.foreign) return;
+    SDL_ShowWindow(x11.window.sdl);
+    if (x11.window.wallpaper) LowerToTheBottom(x11.window.sdl);
 }
 
 bool X11WindowShown() {
