@@ -5,7 +5,7 @@
 // ticks into repaints, repaints into frames copied to the window (only the parts that changed,
 // in one paint), and, in the standalone run, four keys into pause, speed changes and exit. As a
 // screensaver any key, mouse button, pointer move or loss of activation ends it instead; the
-// preview reads no input at all.
+// preview and a wallpaper read no input at all.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,11 @@ struct HostState {
     bool restartAtNewSize = false;
     // Why the run cannot go on, found while it ran: it ends, and says this.
     std::string failure;
+    // A wallpaper's: its monitor's name and where it is, where the run draws, and when it was
+    // last looked for.
+    std::string wallpaperName;
+    RECT wallpaperMonitor = {0, 0, 0, 0};
+    DWORD wallpaperCheckedMs = 0;
 };
 
 extern HostState hostState;

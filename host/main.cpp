@@ -5,9 +5,10 @@
 // process ends with status 1. Closing the window in any way ends it with status 0; a command line
 // that means nothing to it ends it with status 2.
 //
-// The standalone run, the screensaver and its preview are one animation in different windows: a
-// full-screen popup, the same topmost (with the other monitors covered in black), or a child
-// filling the preview window's client area, each with a frame buffer of its own size.
+// The standalone run, the screensaver, its preview and a wallpaper's monitor are one animation in
+// different windows: a full-screen popup, the same topmost (with the other monitors covered in
+// black), a child filling the preview window's client area, or a child of the desktop's
+// background over one monitor, each with a frame buffer of its own size.
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "host/monitors.h"
 #include "host/platform_pieces.h"
 #include "host/settings.h"
+#include "host/wallpaper.h"
 
 namespace {
 
@@ -76,18 +78,36 @@ std::string Failed(const std::string& what) {
     return reason.empty() ? what : what + ": " + reason;
 }
 
-// Where the animation is drawn: the preview's parent window (none for the full-screen runs),
-// the size to draw at, and the window's name as the user wrote it, for messages.
+// Where the animation is drawn: the preview's parent window (none for the full-screen runs;
+// the desktop's background for a wallpaper), the place (a wallpaper's monitor's) and size to
+// draw at, and the window's name as the user wrote it, for messages.
 struct DrawingArea {
     HWND parent = nullptr;
+    int32_t x = 0;
+    int32_t y = 0;
     int32_t width = 0;
     int32_t height = 0;
     std::string windowName;
 };
 
+// A wallpaper's area: its monitor, as RunAnimation found it, under every window.
+bool FindWallpaperArea(const RunCommand& command, DrawingArea& area, std::string& error) {
+    const RECT& monitor = hostState.wallpaperMonitor;
+    area.parent = GetShellWindow();
+    area.windowName = "on " + command.monitorName;
+    area.x = monitor.left;
+    area.y = monitor.top;
+    area.width = monitor.right - monitor.left;
+    area.height = monitor.bottom - monitor.top;
+    if (area.parent != nullptr) return true;
+    error = Failed("there is no desktop to put a wallpaper under");
+    return false;
+}
+
 // Step 1: the window to draw in and its size, or the screen's. False, with `error`, when there
 // is none.
 bool FindDrawingArea(const RunCommand& command, DrawingArea& area, std::string& error) {
+    if (command.mode == RunMode::kWallpaper) return FindWallpaperArea(command, area, error);
     if (command.mode != RunMode::kGivenWindow) {
         // GetSystemMetrics sets no error of its own on Windows: only a reason given now is shown.
         SetLastError(0);
@@ -185,7 +205,11 @@ HWND CreateAnimationWindow(const Resources& resources, const RunCommand& command
                            std::string& error) {
     SetLastError(0);
     HWND hwnd = nullptr;
-    if (area.parent != nullptr) {
+    if (command.mode == RunMode::kWallpaper) {
+        hwnd = CreateWindowExA(0, kWindowClassName, "", WS_CHILD | WS_VISIBLE, area.x, area.y, area.width, area.height,
+                               area.parent, nullptr, resources.instance, nullptr);
+        if (hwnd == nullptr) error = Failed("cannot put a wallpaper on " + command.monitorName);
+    } else if (area.parent != nullptr) {
         hwnd = CreateWindowExA(0, kWindowClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, area.width, area.height,
                                area.parent, nullptr, resources.instance, nullptr);
         if (hwnd == nullptr) error = Failed("cannot draw in the window " + area.windowName);
@@ -239,6 +263,12 @@ int RunAnimation(const RunCommand& command) {
     ClearRunEnd();
     Resources resources;
     hostState.mode = command.mode;
+    // A wallpaper's monitor that went takes its animation with it: nothing to say.
+    hostState.wallpaperName = command.monitorName;
+    hostState.wallpaperCheckedMs = GetTickCount();
+    if (command.mode == RunMode::kWallpaper && !FindNamedMonitor(command.monitorName, hostState.wallpaperMonitor)) {
+        return 0;
+    }
     std::string error;
     DrawingArea area;
     if (!FindDrawingArea(command, area, error)) return Fail(resources, error);
@@ -266,7 +296,7 @@ int RunAnimation(const RunCommand& command) {
     }
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);  // paints the first frame
-    RunMessageLoop(hwnd, area.parent);
+    RunMessageLoop(hwnd, command.mode == RunMode::kGivenWindow ? area.parent : nullptr);
     hostState.mainWindow = nullptr;
     if (!hostState.failure.empty()) return Fail(resources, hostState.failure);
     Release(resources);
@@ -289,7 +319,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     CommandContext context;
     context.startedAsScreensaver = StartedAsScreensaver();
     context.linuxOptions = kLinuxOptions;
-    if (kLinuxOptions) context.xscreensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
+    if (kLinuxOptions) {
+        context.xscreensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
+        context.wallpaperMonitor = std::getenv(kWallpaperMonitorVariable);
+    }
     const RunCommand command = ReadRunCommand(SplitCommandLine(commandLine), context);
     switch (command.mode) {
         case RunMode::kSettings:
@@ -306,6 +339,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         case RunMode::kInvalid:
             MessageBoxA(nullptr, RefusalMessage(command, kLinuxOptions).c_str(), "pavo", MB_OK | MB_ICONERROR);
             return 2;
+        case RunMode::kWallpaper:
+            if (command.monitorName.empty()) return RunWallpapers(command);
+            break;
         default:
             break;
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "host/platform.h"
+#include "host/run_command.h"
 
 // Whether the command line takes the options of Linux's screensavers (run_command.h).
 extern const bool kLinuxOptions;
@@ -24,6 +25,11 @@ int ShowSettingsDialog(HWND owner);
 // --add-to-xscreensaver (xscreensaver_list.h); XScreenSaver is a Linux program, and on Windows
 // this says so with status 2.
 int AddToXScreenSaverList();
+
+// --wallpaper (wallpaper.h): an animation on every monitor, each in a process of its own, until
+// SIGTERM or SIGINT ends them all (status 0); a lost display, or an animation that fails, ends
+// them with its one line and status 1. Linux's alone: elsewhere it says so, status 2.
+int RunWallpapers(const RunCommand& command);
 
 // The preview's window belongs to another process, the settings program. Under Wine, when that
 // program ends without destroying its window, the preview's own window goes with it without a

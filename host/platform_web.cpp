@@ -29,3 +29,8 @@ bool HandleWatchTick(const ParentWatch&, const MSG&, HWND, HWND, bool& loopEnds)
 }
 
 void StopWatching(ParentWatch& watch) { watch = ParentWatch{}; }
+
+int RunWallpapers(const RunCommand&) {
+    MessageBoxA(nullptr, "a page has no desktop to lie under: it cannot be a wallpaper", "pavo", MB_OK | MB_ICONERROR);
+    return 2;
+}

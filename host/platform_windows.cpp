@@ -37,3 +37,10 @@ void StopWatching(ParentWatch& watch) {
     if (watch.process != nullptr) CloseHandle(watch.process);
     watch = ParentWatch{};
 }
+
+// Windows shows a wallpaper behind the desktop's icons only in its own shell's desktop window,
+// which the command line does not reach: --wallpaper is Linux's.
+int RunWallpapers(const RunCommand&) {
+    MessageBoxA(nullptr, "pavo's wallpaper is Linux's: this build has none", "pavo", MB_OK | MB_ICONERROR);
+    return 2;
+}

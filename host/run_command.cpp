@@ -20,7 +20,9 @@ const char kLinuxHelp[] =
     "                               names, or in the root window when it is unset\n"
     "       pavo --window-id ID     in the X window ID (decimal, or hex as 0x...); with --root,\n"
     "                               ID is the window\n"
-    "       ... --delay USEC        with the three above: the time between frames in\n"
+    "       pavo --wallpaper        a live wallpaper (Linux): below every window, an animation\n"
+    "                               of its own on every monitor; SIGTERM or SIGINT ends it\n"
+    "       ... --delay USEC        with the four above: the time between frames in\n"
     "                               microseconds, 0 to 1000000 (default 20000)\n"
     "       pavo --add-to-xscreensaver\n"
     "                               puts pavo in your XScreenSaver list (~/.xscreensaver)\n"
@@ -32,8 +34,8 @@ const char kLinuxHelp[] =
     "/s, /p ID, /c, /a.\n"
     "\n"
     "Keys of the full-screen run: Pause stops and resumes, Page Up and Page Down make it faster\n"
-    "and slower, Esc ends it. In a given window pavo reads no keys; SIGTERM, SIGINT or the\n"
-    "window's end end it.\n";
+    "and slower, Esc ends it. In a given window, and as a wallpaper, pavo reads no keys;\n"
+    "SIGTERM, SIGINT or the window's end end it.\n";
 
 const char kWindowIdForms[] = "decimal, or hex as 0x...";
 const char kDelayForms[] = "microseconds, 0 to 1000000";
@@ -238,8 +240,8 @@ std::string ReadLinuxOption(Reading& reading, const std::vector<std::string>& ar
         return "";
     }
     if (hasValue) {
-        known = name == "root" || name == "saver" || name == "help" || name == "h" || name == "version" ||
-                name == "add-to-xscreensaver";
+        known = name == "root" || name == "saver" || name == "wallpaper" || name == "help" || name == "h" ||
+                name == "version" || name == "add-to-xscreensaver";
         return known ? typed + " takes no value, got '" + argument + "'" : "";
     }
     if (name == "root") {
@@ -253,6 +255,7 @@ std::string ReadLinuxOption(Reading& reading, const std::vector<std::string>& ar
         return "";
     }
     if (name == "saver") return ChooseMode(reading, RunMode::kScreensaver, name, typed);
+    if (name == "wallpaper") return ChooseMode(reading, RunMode::kWallpaper, name, typed);
     if (name == "help" || name == "h") return ChooseMode(reading, RunMode::kHelp, "help", typed);
     if (name == "version") return ChooseMode(reading, RunMode::kVersion, name, typed);
     if (name == "add-to-xscreensaver") return ChooseMode(reading, RunMode::kAddToXScreenSaver, name, typed);
@@ -356,8 +359,12 @@ RunCommand ReadRunCommand(const std::vector<std::string>& arguments, const Comma
     RunCommand command = reading.command;
     // The standalone run keeps its keys for the speed; the setting is the screensaver's.
     if (!reading.delayArgument.empty() && command.mode != RunMode::kScreensaver &&
-        command.mode != RunMode::kGivenWindow) {
-        return Refuse("'" + reading.delayArgument + "' goes only with --saver, --root or --window-id");
+        command.mode != RunMode::kGivenWindow && command.mode != RunMode::kWallpaper) {
+        return Refuse("'" + reading.delayArgument + "' goes only with --saver, --root, --window-id or --wallpaper");
+    }
+    // One of a wallpaper's animations, started by the wallpaper for its monitor.
+    if (command.mode == RunMode::kWallpaper && context.wallpaperMonitor != nullptr) {
+        command.monitorName = context.wallpaperMonitor;
     }
     if (reading.root && !reading.windowId) {
         const char* named = context.xscreensaverWindow;

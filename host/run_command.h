@@ -17,7 +17,9 @@
 //   --root             XScreenSaver's hack: in the window XSCREENSAVER_WINDOW names, else in
 //                      the root window
 //   --window-id ID     in the X window ID, decimal or hex as 0x...; with --root, ID wins
-//   --delay USEC       with the three above: the time between frames, in microseconds as
+//   --wallpaper        a live wallpaper: one animation below every window on each monitor,
+//                      each its own process (PAVO_WALLPAPER_MONITOR names its monitor)
+//   --delay USEC       with the four above: the time between frames, in microseconds as
 //                      XScreenSaver gives it (0 to 1000000), rounded to whole milliseconds
 //   --add-to-xscreensaver, --help, --version
 // An option given again counts once, with its last value (as X programs take theirs); options of
@@ -36,6 +38,7 @@ enum class RunMode {
     kStandalone,
     kScreensaver,
     kGivenWindow,  // drawing in a window the program was given: the preview (/p), --root, --window-id
+    kWallpaper,    // below every window: the monitors' animations, or (monitorName) one of them
     kSettings,
     kPassword,
     kHelp,
@@ -50,6 +53,7 @@ struct RunCommand {
     bool desktopWindow = false;    // --root with no window named: the desktop's own window
     std::string windowName;        // the window as it was written, for messages
     int32_t frameIntervalMs = -1;  // --delay, in milliseconds; -1 when not given
+    std::string monitorName;       // kWallpaper: the one monitor this process draws on; "": all
     std::string error;             // for kInvalid: what is wrong, naming the argument as typed
 };
 
@@ -58,6 +62,7 @@ struct CommandContext {
     bool startedAsScreensaver = false;         // the program file's name ends in .scr
     bool linuxOptions = false;                 // the options of Linux's screensavers are taken
     const char* xscreensaverWindow = nullptr;  // XSCREENSAVER_WINDOW, or null when unset
+    const char* wallpaperMonitor = nullptr;    // PAVO_WALLPAPER_MONITOR, or null when unset
 };
 
 // Splits a command line as Windows does for a program's arguments: words between blanks, double

@@ -2,6 +2,7 @@
 
 #include "host/host.h"
 #include "host/monitors.h"
+#include "host/wallpaper.h"
 
 #include "geometry/hypercube.h"
 #include "raster/raster.h"
@@ -172,6 +173,39 @@ void CheckMonitors(HWND hwnd) {
     FollowMonitorsOrEnd(hwnd);
 }
 
+// A wallpaper follows its monitor: gone, its animation ends; at another size or place it starts
+// over there. Looked at as the monitors change and once a second besides (a monitor beside the
+// primary may change with no WM_DISPLAYCHANGE).
+void FollowWallpaperMonitor(HWND hwnd) {
+    hostState.wallpaperCheckedMs = GetTickCount();
+    RECT now = {};
+    const RECT& was = hostState.wallpaperMonitor;
+    if (!FindNamedMonitor(hostState.wallpaperName, now)) {
+        DestroyWindow(hwnd);
+        return;
+    }
+    if (now.left == was.left && now.top == was.top && now.right == was.right && now.bottom == was.bottom) return;
+    hostState.restartAtNewSize = true;
+    DestroyWindow(hwnd);
+}
+
+// A wallpaper takes no input: no key (Alt+F4 neither), button or move does anything.
+bool WallpaperHandles(HWND hwnd, UINT message) {
+    switch (message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            return true;
+        case WM_DISPLAYCHANGE:
+            FollowWallpaperMonitor(hwnd);
+            return true;
+        case WM_TIMER:
+            if (GetTickCount() - hostState.wallpaperCheckedMs >= kMonitorCheckIntervalMs) FollowWallpaperMonitor(hwnd);
+            return false;  // and the frame's tick
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 void ClearRunEnd() {
@@ -199,6 +233,7 @@ void FillBitmapHeader(BITMAPINFO& info, int32_t width, int32_t height) {
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hostState.mode == RunMode::kWallpaper && WallpaperHandles(hwnd, message)) return 0;
     if (hostState.mode == RunMode::kScreensaver && EndsScreensaver(message, wParam)) {
         EndScreensaver();
         return 0;
@@ -213,7 +248,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     }
     // The screen changed size (a monitor's resolution, or the monitor itself): the full-screen
     // window and its frame buffer follow it, from the start, as the preview follows its window.
-    if (message == WM_DISPLAYCHANGE && hostState.mode != RunMode::kGivenWindow) {
+    if (message == WM_DISPLAYCHANGE && hostState.mode != RunMode::kGivenWindow &&
+        hostState.mode != RunMode::kWallpaper) {
         if (OnMonitorsChanged(hwnd, LOWORD(lParam), HIWORD(lParam))) return 0;
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }

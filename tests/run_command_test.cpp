@@ -67,6 +67,8 @@ TEST(RunCommand, ReadsEveryModeInEveryForm) {
         {"-help", true, false, nullptr, RunMode::kHelp, 0, false, ""},
         {"--add-to-xscreensaver", true, false, nullptr, RunMode::kAddToXScreenSaver, 0, false, ""},
         {"-add-to-xscreensaver", true, false, nullptr, RunMode::kAddToXScreenSaver, 0, false, ""},
+        {"--wallpaper", true, false, nullptr, RunMode::kWallpaper, 0, false, ""},
+        {"-wallpaper --delay 30000", true, false, nullptr, RunMode::kWallpaper, 0, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -77,6 +79,20 @@ TEST(RunCommand, ReadsEveryModeInEveryForm) {
         EXPECT_EQ(command.desktopWindow, c.desktop);
         EXPECT_EQ(command.windowName, c.windowName);
     }
+}
+
+// The wallpaper starts one process a monitor, each told its monitor in PAVO_WALLPAPER_MONITOR;
+// the delay goes to all of them.
+TEST(RunCommand, AWallpaperNamesItsMonitorOnlyWhereItWasGivenOne) {
+    CommandContext context;
+    context.linuxOptions = true;
+    RunCommand all = ReadRunCommand({"--wallpaper", "--delay", "40000"}, context);
+    EXPECT_EQ(all.mode, RunMode::kWallpaper);
+    EXPECT_EQ(all.monitorName, "");
+    EXPECT_EQ(all.frameIntervalMs, 40);
+    context.wallpaperMonitor = "HEADLESS-2";
+    EXPECT_EQ(ReadRunCommand({"--wallpaper"}, context).monitorName, "HEADLESS-2");
+    EXPECT_EQ(ReadRunCommand({"--saver"}, context).monitorName, "") << "only a wallpaper's animation has one";
 }
 
 TEST(RunCommand, RefusesInOneLineThatNamesTheArgumentAsTyped) {
@@ -150,6 +166,9 @@ TEST(RunCommand, RefusesInOneLineThatNamesTheArgumentAsTyped) {
         {{"/s", "--window-id", "5"}, true, nullptr, "'--window-id' cannot go with '/s'"},
         {{"--help", "/p", "5"}, true, nullptr, "'/p' cannot go with '--help'"},
         {{"--saver", "5"}, true, nullptr, "unexpected argument '5' after '--saver'"},
+        {{"--wallpaper", "--saver"}, true, nullptr, "'--saver' cannot go with '--wallpaper'"},
+        {{"--wallpaper=1"}, true, nullptr, "--wallpaper takes no value, got '--wallpaper=1'"},
+        {{"/s", "--wallpaper"}, false, nullptr, "unknown argument '--wallpaper'"},
         // The time between frames.
         {{"--root", "--delay"}, true, nullptr, "--delay needs the time between frames (microseconds, 0 to 1000000)"},
         {{"--root", "--delay", "fast"},
@@ -176,11 +195,11 @@ TEST(RunCommand, RefusesInOneLineThatNamesTheArgumentAsTyped) {
          true,
          nullptr,
          "--delay wants the time between frames (microseconds, 0 to 1000000), got ''"},
-        {{"--delay", "20000"}, true, nullptr, "'--delay' goes only with --saver, --root or --window-id"},
+        {{"--delay", "20000"}, true, nullptr, "'--delay' goes only with --saver, --root, --window-id or --wallpaper"},
         {{"--add-to-xscreensaver", "-delay", "20000"},
          true,
          nullptr,
-         "'-delay' goes only with --saver, --root or --window-id"},
+         "'-delay' goes only with --saver, --root, --window-id or --wallpaper"},
         {{"/s", "--delay", "20000"}, false, nullptr, "unknown argument '--delay'"},
         {{"--saver", "--delay", "0001000001"},
          true,

@@ -412,7 +412,7 @@ TEST(PavoArguments, HelpNamesTheModesAndUnknownArgumentsAreOneLineWithStatus2) {
         {{"--saver", "-root"}, "'-root' cannot go with '--saver'"},
         {{"--root", "--delay", "fast"},
          "--delay wants the time between frames (microseconds, 0 to 1000000), got 'fast'"},
-        {{"--delay", "40000"}, "'--delay' goes only with --saver, --root or --window-id"},
+        {{"--delay", "40000"}, "'--delay' goes only with --saver, --root, --window-id or --wallpaper"},
         {{"--window-id", "5\n6"}, "--window-id wants a window id (decimal, or hex as 0x...), got '5\\n6'"},
     };
     for (const auto& c : refused) {
