@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "winapi/display/display_errors.h"
+
 namespace {
 
 struct DeadlineState {
@@ -65,22 +67,4 @@ AnswerDeadline::~AnswerDeadline() {
     for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &deadline.before[i], nullptr);
     if (deadline.standardError >= 0) close(deadline.standardError);
     deadline.standardError = -1;
-}
-
-std::string EscapeControls(const std::string& text) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string escaped;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            escaped += "\\n";
-        } else if (c == '\t') {
-            escaped += "\\t";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            escaped += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
 }

@@ -22,7 +22,3 @@ struct AnswerDeadline {
     AnswerDeadline(const AnswerDeadline&) = delete;
     AnswerDeadline& operator=(const AnswerDeadline&) = delete;
 };
-
-// `text` with every control character written as an escape (\n, \t, \xHH): a name from the
-// environment cannot break the one line or reach the terminal as a sequence.
-std::string EscapeControls(const std::string& text);

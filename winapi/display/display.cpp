@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "winapi/display/descriptor_wait.h"
 #include "winapi/display/display_errors.h"
@@ -44,6 +45,19 @@ bool Named(const char* variable) {
     return value != nullptr && *value != '\0';
 }
 
+// The line for an environment that names no display: what each back end needs named.
+std::string NoneNamed() {
+    std::vector<std::string> names;
+    for (const DisplayDriver* driver : DisplayDrivers()) {
+        if (driver->namedBy != nullptr) names.emplace_back(driver->namedBy);
+    }
+    if (names.empty()) return "there is no display here";
+    if (names.size() == 1) return names[0] + " names no display";
+    std::string line = "neither " + names[0];
+    for (size_t i = 1; i < names.size(); ++i) line += " nor " + names[i];
+    return line + " names a display";
+}
+
 bool StartFirstReachable() {
     std::string failures;
     bool tried = false;
@@ -67,7 +81,7 @@ bool StartFirstReachable() {
         return DisplayFail(DisplayErrorKind::kNotSupported,
                            "DISPLAY is not set, and only an X display can show another program's window");
     }
-    return DisplayFail(DisplayErrorKind::kNotSupported, "neither WAYLAND_DISPLAY nor DISPLAY names a display");
+    return DisplayFail(DisplayErrorKind::kNotSupported, NoneNamed().c_str());
 }
 
 // The back end SDL_VIDEODRIVER names (only X11 where another program's window was named).
@@ -239,7 +253,9 @@ DisplayCursor* DisplayCreateCursor(const uint8_t* data, const uint8_t* mask, int
     DisplayCursor* cursor = new (std::nothrow) DisplayCursor;
     if (cursor == nullptr) return nullptr;
     // Where the display has no cursors there is nothing to show, and no error.
-    if (DisplayStart()) cursor->own = choice.driver->createCursor(data, mask, width, height, hotX, hotY);
+    if (DisplayStart() && choice.driver->createCursor != nullptr) {
+        cursor->own = choice.driver->createCursor(data, mask, width, height, hotX, hotY);
+    }
     return cursor;
 }
 
@@ -250,7 +266,9 @@ void DisplayDestroyCursor(DisplayCursor* cursor) {
 }
 
 void DisplaySetCursor(DisplayCursor* cursor) {
-    if (cursor != nullptr && choice.driver != nullptr) choice.driver->setCursor(cursor->own);
+    if (cursor != nullptr && choice.driver != nullptr && choice.driver->setCursor != nullptr) {
+        choice.driver->setCursor(cursor->own);
+    }
 }
 
 uint64_t NextImageSerial() { return ++display.imageSerials; }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "winapi/display/answer_deadline.h"
 #include "winapi/display/display_state.h"
 
 bool DisplayFail(DisplayErrorKind kind, const char* text) {
@@ -61,4 +60,22 @@ std::string CatchStandardError(const std::function<void()>& call) {
     std::fprintf(stderr, "%s: lost %s\n", program_invocation_short_name, what);
     // The process ends here: its memory and connections go with it.
     std::exit(1);
+}
+
+std::string EscapeControls(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string escaped;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\t') {
+            escaped += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            escaped += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
 }

@@ -7,6 +7,10 @@
 
 #include "winapi/display/display.h"
 
+// `text` with every control character written as an escape (\n, \t, \xHH): a name from the
+// environment cannot break the one line or reach the terminal as a sequence.
+std::string EscapeControls(const std::string& text);
+
 // Records why the call fails; returns false, for `return DisplayFail(...)`.
 bool DisplayFail(DisplayErrorKind kind, const char* text);
 // No memory for a width x height window image.

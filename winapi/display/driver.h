@@ -11,8 +11,12 @@
 #include "winapi/display/answer_deadline.h"
 #include "winapi/display/display.h"
 
+// Each slot is filled by name in the back end's table; a slot that may be null says so.
 struct DisplayDriver {
     const char* name;  // as SDL_VIDEODRIVER names it
+    // What in the environment names a display of this kind ("WAYLAND_DISPLAY"), for the line that
+    // says none is named; null for a back end that needs nothing named.
+    const char* namedBy;
     // Whether the environment names a display of this kind, without connecting.
     bool (*reachable)();
     bool (*start)();
@@ -42,7 +46,7 @@ struct DisplayDriver {
     void (*pump)();
     // The loop's sleep, as DisplayWait says; each back end waits on what its input comes by.
     void (*wait)(int timeoutMs, int wakeFd);
-    // Null where the display has no cursors.
+    // All three null where the display has no cursors.
     void* (*createCursor)(const uint8_t* data, const uint8_t* mask, int width, int height, int hotX, int hotY);
     void (*destroyCursor)(void* cursor);
     void (*setCursor)(void* cursor);

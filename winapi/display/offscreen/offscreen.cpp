@@ -275,6 +275,7 @@ void Reset() {
 
 const DisplayDriver kOffscreenDriver = {
     .name = "offscreen",
+    .namedBy = nullptr,
     .reachable = NeverReachable,
     .start = Start,
     .shutdown = Shutdown,

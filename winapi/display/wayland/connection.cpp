@@ -228,6 +228,7 @@ void LoseConnection() {
 
 const DisplayDriver kWaylandDriver = {
     .name = "wayland",
+    .namedBy = "WAYLAND_DISPLAY",
     .reachable = Reachable,
     .start = Start,
     .shutdown = Shutdown,

@@ -174,6 +174,7 @@ void Reset() {
 
 const DisplayDriver kWebDriver = {
     .name = "web",
+    .namedBy = nullptr,
     .reachable = Reachable,
     .start = Start,
     .shutdown = Shutdown,

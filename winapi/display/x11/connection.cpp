@@ -1,11 +1,11 @@
 // connection.cpp - SDL's X connection around the loop's sleep (connection.h).
-#include "winapi/display/x11/connection.h"
 
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <cstring>
 
+#include "winapi/display/x11/x11.h"
 #include "winapi/display/x11/state.h"
 
 void UseConnectionOf(SDL_Window* window) {

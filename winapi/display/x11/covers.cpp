@@ -8,7 +8,6 @@
 
 #include "winapi/display/display_errors.h"
 #include "winapi/display/events.h"
-#include "winapi/display/x11/foreign.h"
 #include "winapi/display/x11/state.h"
 #include "winapi/display/x11/x11.h"
 

@@ -2,10 +2,10 @@
 #include "winapi/display/x11/x11.h"
 
 #include "winapi/display/driver.h"
-#include "winapi/display/x11/foreign.h"
 
 const DisplayDriver kX11Driver = {
     .name = "x11",
+    .namedBy = "DISPLAY",
     .reachable = X11Reachable,
     .start = X11Start,
     .shutdown = X11Shutdown,

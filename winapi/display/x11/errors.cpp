@@ -1,5 +1,4 @@
 // errors.cpp - X errors and a lost X connection as pavo reports them (errors.h).
-#include "winapi/display/x11/errors.h"
 
 #include <X11/Xlib.h>
 
@@ -7,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "winapi/display/x11/foreign.h"
 #include "winapi/display/x11/state.h"
 #include "winapi/display/x11/x11.h"
 

@@ -3,13 +3,10 @@
 #include <SDL2/SDL.h>
 #include <poll.h>
 
-#include "winapi/display/x11/image_kinds.h"
-#include "winapi/display/x11/connection.h"
 #include "winapi/display/descriptor_wait.h"
 #include "winapi/display/events.h"
+#include "winapi/display/x11/state.h"
 #include "winapi/display/x11/x11.h"
-#include "winapi/display/x11/errors.h"
-#include "winapi/display/x11/foreign.h"
 #include "winapi/display/x11/sdl_events.h"
 
 namespace {
@@ -35,7 +32,6 @@ void X11Pump() {
     if (TakePumpDue()) {
         PumpOwnConnection();
         SDL_PumpEvents();
-        PumpOwnWindow();
     }
     // Another client destroyed the window (xdotool windowclose, say). SDL puts back, at times,
     // the error handler it found when it started, which was Xlib's: the layer's goes in again

@@ -9,7 +9,6 @@
 // a window that has gone fail with X errors; those are expected and kept quiet (errors.cpp).
 //
 // Error convention: calls that open the connection return false with the display's error set.
-#include "winapi/display/x11/foreign.h"
 
 #include <X11/Xlib.h>
 

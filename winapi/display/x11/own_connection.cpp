@@ -13,9 +13,6 @@
 
 #include "winapi/display/display_errors.h"
 #include "winapi/display/driver.h"
-#include "winapi/display/x11/errors.h"
-#include "winapi/display/x11/foreign.h"
-#include "winapi/display/x11/screen.h"
 #include "winapi/display/x11/state.h"
 #include "winapi/display/x11/x11.h"
 

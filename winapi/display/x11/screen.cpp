@@ -1,12 +1,10 @@
 // screen.cpp - the primary screen's size on the X11 back end: RandR's primary monitor (SDL's first
 // display need not be the primary, and SDL 2.26 keeps its first mode), else SDL's desktop mode.
-#include "winapi/display/x11/screen.h"
 
 #include <SDL2/SDL.h>
 
 #include "winapi/display/x11/state.h"
 #include "winapi/display/events.h"
-#include "winapi/display/x11/foreign.h"
 #include "winapi/display/x11/x11.h"
 
 bool X11ScreenSize(DisplaySize& pixels, DisplaySize& points) {

@@ -7,7 +7,6 @@
 // counts as unobscured, and the window is then seen whenever it is mapped.
 #include <X11/Xlib.h>
 
-#include "winapi/display/x11/foreign.h"
 #include "winapi/display/x11/state.h"
 #include "winapi/display/x11/x11.h"
 

@@ -11,7 +11,6 @@
 #include "winapi/display/image_writes.h"
 
 struct _XDisplay;
-struct ImageKind;
 
 constexpr int kMaxWatchedMonitors = kMaxDisplayMonitors;
 
@@ -21,7 +20,7 @@ struct VideoState {
     bool failed = false;
 };
 
-// screen.cpp: the screen as RandR (foreign.cpp) last reported it: after a change it stands
+// screen.cpp: the screen as RandR (own_connection.cpp) last reported it: after a change it stands
 // for SDL's desktop mode, which SDL 2.26 does not bring up to date.
 struct ScreenState {
     int changedWidth = 0;  // 0: no change seen
@@ -33,8 +32,7 @@ struct ScreenState {
 // window.cpp: the one display window.
 struct WindowState {
     SDL_Window* sdl = nullptr;  // null: no window
-    const ImageKind* imageKind = nullptr;
-    int width = 0;  // device pixels
+    int width = 0;              // device pixels
     int height = 0;
     bool foreign = false;         // drawn into another program's X window
     bool wallpaper = false;       // a desktop window below every other, over its monitor

@@ -1,5 +1,5 @@
-// surface.cpp - the X11 window images that are SDL's window surface: the layer's own window, and
-// another program's X window drawn through SDL.
+// surface.cpp - the X11 window image, SDL's window surface: of the layer's own window, or of
+// another program's X window drawn through SDL, which is watched for its end and size besides.
 //
 // On X11 the surface is shared with the X server, and the changed rectangles of a paint are one
 // SDL_UpdateWindowSurfaceRects. SDL makes a new surface when the window's size changes; the
@@ -10,11 +10,11 @@
 
 #include <cstdio>
 
-#include "winapi/display/x11/image_kinds.h"
+#include "winapi/display/x11/state.h"
+#include "winapi/display/x11/x11.h"
 #include "winapi/display/display_errors.h"
 #include "winapi/display/driver.h"
 #include "winapi/display/x11/request_joining.h"
-#include "winapi/display/x11/foreign.h"
 
 namespace {
 
@@ -49,16 +49,21 @@ const char* UndrawableReason(SDL_Window* sdlWindow, char* reason, size_t size) {
     return reason;
 }
 
+}  // namespace
+
 bool CreateSurface(WindowState& window) {
     char reason[200];
     const char* undrawable = UndrawableReason(window.sdl, reason, sizeof reason);
     if (*undrawable != '\0') return DisplayFail(DisplayErrorKind::kNotSupported, undrawable);
-    if (SDL_GetWindowSurface(window.sdl) != nullptr) return true;
     // The image is memory of the program's or shared with the server: without it, there is none.
-    return DisplayFailNoImageMemory(window.width, window.height);
+    if (SDL_GetWindowSurface(window.sdl) == nullptr) return DisplayFailNoImageMemory(window.width, window.height);
+    if (window.foreign) WatchForeignWindow(window.foreignId, window.width, window.height);
+    return true;
 }
 
-void Nothing(WindowState&) {}
+void DestroySurface(WindowState& window) {
+    if (window.foreign) ForgetForeignWindow();
+}
 
 bool SurfaceImage(WindowState& window, DisplayImage& image) {
     SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
@@ -99,33 +104,3 @@ void PresentSurface(WindowState& window, const DisplayRect* areas, int count) {
     }
     SDL_UpdateWindowSurfaceRects(window.sdl, rects, requests);
 }
-
-bool CreateForeign(WindowState& window) {
-    if (!CreateSurface(window)) return false;
-    WatchForeignWindow(window.foreignId, window.width, window.height);
-    return true;
-}
-
-void DestroyForeign(WindowState&) { ForgetForeignWindow(); }
-
-}  // namespace
-
-const ImageKind kSurfaceImage = {
-    .name = "SDL's window surface",
-    .create = CreateSurface,
-    .destroy = Nothing,
-    .resize = Nothing,
-    .image = SurfaceImage,
-    .present = PresentSurface,
-    .pump = nullptr,
-};
-
-const ImageKind kForeignWindowImage = {
-    .name = "another program's X window",
-    .create = CreateForeign,
-    .destroy = DestroyForeign,
-    .resize = Nothing,
-    .image = SurfaceImage,
-    .present = PresentSurface,
-    .pump = nullptr,
-};

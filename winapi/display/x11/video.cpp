@@ -14,8 +14,6 @@
 #include "winapi/display/driver.h"
 #include "winapi/display/x11/state.h"
 #include "winapi/display/x11/x11.h"
-#include "winapi/display/x11/errors.h"
-#include "winapi/display/x11/foreign.h"
 
 X11State x11;
 

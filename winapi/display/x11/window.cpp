@@ -1,6 +1,6 @@
-// window.cpp - the X11 back end's window: an SDL window of the layer's own, or another
-// program's X window that SDL draws into; its image and its presents through the image kind it
-// was made with (image_kinds.h); cursors; and the back end's reset.
+// window.cpp - the X11 back end's window: an SDL window of the layer's own (a wallpaper among
+// them), or another program's X window that SDL draws into; its image and presents (through
+// surface.cpp); cursors; and the back end's reset.
 //
 // Error convention as display.h: a failed open leaves the reason.
 #include <SDL2/SDL.h>
@@ -13,14 +13,10 @@
 #include <new>
 #include <string>
 
-#include "winapi/display/x11/image_kinds.h"
-#include "winapi/display/x11/connection.h"
 #include "winapi/display/display_errors.h"
 #include "winapi/display/events.h"
-#include "winapi/display/x11/errors.h"
-#include "winapi/display/x11/screen.h"
+#include "winapi/display/x11/state.h"
 #include "winapi/display/x11/x11.h"
-#include "winapi/display/x11/foreign.h"
 
 namespace {
 
@@ -120,8 +116,7 @@ bool X11OpenWindow(const DisplayWindowRequest& request) {
     window.foreignId = request.foreignWindow;
     window.x = request.x;
     window.y = request.y;
-    window.imageKind = foreign ? &kForeignWindowImage : &kSurfaceImage;
-    if (!window.imageKind->create(window)) {
+    if (!CreateSurface(window)) {
         SDL_DestroyWindow(sdlWindow);
         window = WindowState{};
         return false;
@@ -151,7 +146,7 @@ bool X11OpenWindow(const DisplayWindowRequest& request) {
 void X11CloseWindow() {
     WindowState& window = x11.window;
     if (window.sdl == nullptr) return;
-    window.imageKind->destroy(window);
+    DestroySurface(window);
     if (window.destroyedXid != 0) InstallXErrorHandlers();  // SDL may have put Xlib's back
     SDL_DestroyWindow(window.sdl);
     // Errors that name a window another client destroyed may still come while SDL lets go of it.
@@ -187,11 +182,6 @@ bool X11Pointer(int& x, int& y) {
     return true;
 }
 
-void PumpOwnWindow() {
-    WindowState& window = x11.window;
-    if (window.sdl != nullptr && window.imageKind->pump != nullptr) window.imageKind->pump(window);
-}
-
 bool TakeOwnWindowGone() {
     WindowState& window = x11.window;
     if (window.sdl == nullptr || window.xid == 0 || window.xid != window.destroyedXid || window.destroyedReported) {
@@ -205,7 +195,6 @@ void OwnWindowResized() {
     WindowState& window = x11.window;
     if (window.sdl == nullptr) return;
     SDL_GetWindowSizeInPixels(window.sdl, &window.width, &window.height);
-    window.imageKind->resize(window);
     PushSizeEvent(DisplayEventKind::kResized, window.width, window.height);
 }
 
@@ -240,7 +229,7 @@ void FollowPrimaryMonitor() {
 
 const DisplayImage* X11WindowImage() {
     WindowState& window = x11.window;
-    if (window.sdl == nullptr || !window.imageKind->image(window, window.image)) return nullptr;
+    if (window.sdl == nullptr || !SurfaceImage(window, window.image)) return nullptr;
     return &window.image;
 }
 
@@ -248,7 +237,7 @@ void X11Present(const DisplayRect* areas, int count) {
     WindowState& window = x11.window;
     if (window.sdl == nullptr) return;
     NotePumpDue();  // SDL waits for the server to take the image, reading what came before
-    window.imageKind->present(window, areas, count);
+    PresentSurface(window, areas, count);
 }
 
 // =============================================================================================
@@ -274,7 +263,7 @@ void X11Reset() {
     if (x11.own.connection != nullptr) X11CloseCovers();
     WindowState& window = x11.window;
     if (window.sdl != nullptr) {
-        window.imageKind->destroy(window);
+        DestroySurface(window);
         SDL_DestroyWindow(window.sdl);
     }
     x11.window = WindowState{};
