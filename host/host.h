@@ -19,6 +19,7 @@ constexpr UINT_PTR kFrameTimer = 768;  // the one window timer
 constexpr char kWindowClassName[] = "PavoClass";
 constexpr char kBlankClassName[] = "PavoBlankClass";  // the screensaver's other monitors
 constexpr LONG kPointerSlack = 8;                     // pixels the pointer may drift before the screensaver ends
+constexpr DWORD kMoveConfirmMs = 100;                 // how long a move must stay before it ends the screensaver
 
 struct HostState {
     BITMAPINFO bitmapInfo = {};                       // describes the frame buffer to StretchDIBits
@@ -37,6 +38,8 @@ struct HostState {
     // The virtual screen's top-left when pointerAtStart was taken: coordinates count from the
     // primary monitor, so a new primary moves the pointer's coordinates with no one touching it.
     POINT screenOrigin = {0, 0};
+    // When the pointer was first seen away from its start (GetTickCount); 0: it is not.
+    DWORD moveSeenMs = 0;
     HWND mainWindow = nullptr;  // the window the animation runs in
     // How the run ends, written by the window procedure alone (ClearRunEnd for a new run):
     bool ending = false;  // the screensaver is closing its window

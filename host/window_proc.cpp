@@ -48,18 +48,33 @@ void OnKey(HWND hwnd, WPARAM key) {
 // Where the monitors' coordinates begin: the virtual screen's top-left, from the primary's.
 POINT VirtualScreenOrigin() { return POINT{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN)}; }
 
-// Whether the pointer moved more than a little from where it started. A move that comes with
-// a new origin of the monitors' coordinates (another primary) is the system's, not the user's:
-// where the pointer is then is taken as its start. Windows says so with WM_DISPLAYCHANGE, which
-// may come after the move; Wine does not say so at all.
-bool PointerMoved(const POINT& now) {
-    const LONG dx = now.x - hostState.pointerAtStart.x;
-    const LONG dy = now.y - hostState.pointerAtStart.y;
-    if (dx <= kPointerSlack && dx >= -kPointerSlack && dy <= kPointerSlack && dy >= -kPointerSlack) return false;
+// Whether the pointer is more than a little from where it started, counted from the virtual
+// screen's top-left: a new primary moves the coordinates of the pointer, which count from the
+// primary, and the virtual screen's origin with them, but not the one from the other.
+bool PointerAway() {
+    POINT now = {0, 0};
+    if (!GetCursorPos(&now)) return false;
     const POINT origin = VirtualScreenOrigin();
-    if (origin.x == hostState.screenOrigin.x && origin.y == hostState.screenOrigin.y) return true;
-    TakePointerAtStart();
-    return false;
+    const LONG dx = (now.x - origin.x) - (hostState.pointerAtStart.x - hostState.screenOrigin.x);
+    const LONG dy = (now.y - origin.y) - (hostState.pointerAtStart.y - hostState.screenOrigin.y);
+    return dx > kPointerSlack || dx < -kPointerSlack || dy > kPointerSlack || dy < -kPointerSlack;
+}
+
+// A move away ends the screensaver once it is still away a moment later. The system changes the
+// pointer's coordinates and the origin one after the other as the monitors change (Wine, with
+// swaps of the primary in quick succession: a look between the two saw a move no one made); a
+// user's move stays. The second look comes with the next move or tick after kMoveConfirmMs.
+bool PointerMovedAway() {
+    if (!PointerAway()) {
+        hostState.moveSeenMs = 0;
+        return false;
+    }
+    const DWORD now = GetTickCount();
+    if (hostState.moveSeenMs == 0) {
+        hostState.moveSeenMs = now != 0 ? now : 1;
+        return false;
+    }
+    return now - hostState.moveSeenMs >= kMoveConfirmMs;
 }
 
 // What ends the screensaver: any key or button, the pointer moved more than a few pixels (a
@@ -74,15 +89,14 @@ bool EndsScreensaver(UINT message, WPARAM wParam) {
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
             return true;
-        case WM_MOUSEMOVE: {
-            POINT now = {0, 0};
-            if (!GetCursorPos(&now)) return false;
+        case WM_MOUSEMOVE:
             if (!hostState.pointerKnown) {
                 TakePointerAtStart();
                 return false;
             }
-            return PointerMoved(now);
-        }
+            return PointerMovedAway();
+        case WM_TIMER:
+            return hostState.moveSeenMs != 0 && PointerMovedAway();
         case WM_ACTIVATEAPP:
             return wParam == FALSE;
         default:
@@ -218,6 +232,7 @@ void ClearRunEnd() {
 void TakePointerAtStart() {
     hostState.pointerKnown = GetCursorPos(&hostState.pointerAtStart) != FALSE;
     hostState.screenOrigin = VirtualScreenOrigin();
+    hostState.moveSeenMs = 0;
 }
 
 void FillBitmapHeader(BITMAPINFO& info, int32_t width, int32_t height) {

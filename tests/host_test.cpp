@@ -1,4 +1,6 @@
 // The window procedure on the Linux layer: the key state machine, ticks and painting.
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "geometry/hypercube.h"
@@ -152,6 +154,44 @@ TEST_P(Host, AWindowNobodyCanSeeIsNotPaintedAndSeenAgainShowsTheNextFrame) {
             ASSERT_EQ(ShownPixel(x, y), expected) << x << "," << y;
         }
     }
+}
+
+// The screensaver and the pointer as two monitors change places. The system may change the
+// pointer's coordinates and the virtual screen's origin one after the other (Wine, as the primary
+// swaps): a look between the two sees a move no one made, and the next look finds the pointer
+// where it was. A move of the user's is still away at the next look, and ends the saver.
+TEST_P(Host, OnlyAMoveThatStaysEndsTheScreensaverNotASwapOfThePrimary) {
+    OffscreenSetup setup = Setup(GetParam());
+    setup.screen = {1024, 768};
+    setup.others[0] = DisplayRect{1024, 0, 2048, 768};
+    setup.otherCount = 1;
+    OffscreenConfigure(setup);
+    hostState.mode = RunMode::kScreensaver;
+    hostState.mainWindow = hwnd;
+    OffscreenSetPointer(500, 400);
+    TakePointerAtStart();
+    const auto move = [this](int x, int y) {
+        OffscreenSetPointer(x, y);
+        SendMessageA(hwnd, WM_MOUSEMOVE, 0, static_cast<LPARAM>(uint32_t(uint16_t(y)) << 16 | uint16_t(x)));
+    };
+    const auto tickAfter = [this](int ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        SendMessageA(hwnd, WM_TIMER, kFrameTimer, 0);
+    };
+
+    // The other monitor becomes the primary: first the pointer's coordinates, then the origin.
+    move(500 - 1024, 400);
+    EXPECT_TRUE(WinapiWindowAlive(hwnd)) << "a look between the two changes ended it";
+    setup.others[0] = DisplayRect{-1024, 0, 0, 768};
+    OffscreenConfigure(setup);
+    tickAfter(int(kMoveConfirmMs) + 20);
+    EXPECT_TRUE(WinapiWindowAlive(hwnd)) << "the pointer is where it was";
+
+    // The user's move: still away a moment later.
+    move(500 - 1024 + 60, 400);
+    EXPECT_TRUE(WinapiWindowAlive(hwnd));
+    tickAfter(int(kMoveConfirmMs) + 20);
+    EXPECT_FALSE(WinapiWindowAlive(hwnd)) << "a move that stayed did not end it";
 }
 
 // A new resolution starts the animation over at its size: the window closes, and the loop ends

@@ -98,4 +98,33 @@ TEST(PavoScreensaverUnderWineOnSeveralMonitors, StartsOverOnANewPrimaryOfAnother
     EndScreensaver(program, server);
 }
 
+// Swaps of the primary in quick succession (Wine moves the monitors' origin with each, and tells
+// pavo of none): a change of monitors is no move of the pointer, and never ends the saver. One
+// run in four of twenty swaps a tenth of a second apart ended it, so the swaps are run a few
+// times over.
+TEST(PavoScreensaverUnderWineOnSeveralMonitors, FastSwapsOfThePrimaryNeverEndIt) {
+    if (std::getenv("WINEPREFIX") == nullptr) GTEST_SKIP() << "no WINEPREFIX: run through scripts/test.sh";
+    const std::vector<MonitorPlace> layout = {{0, 0, 1024, 768, true}, {1024, 0, 800, 600, false}};
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        XServer server;
+        if (!StartDummyXServer(server, layout)) {
+            StopXServer(server);
+            GTEST_SKIP() << "needs root and Xorg's dummy driver (xserver-xorg-video-dummy)";
+        }
+        const std::vector<std::string> env = {"DISPLAY=" + server.display};
+        Child program = StartScreensaverOn(server);
+        ASSERT_NE(WaitForWindow(server, "pavo.scr", 30s), 0u) << ReadErrors(program);
+        ExpectOnThePrimary(server, layout, true, 10s);
+        for (int swap = 0; swap < 20; ++swap) {
+            RunCommand({"xrandr", "--output", swap % 2 == 0 ? "DUMMY1" : "DUMMY0", "--primary"}, env);
+            RunCommand({"xrandr", "--query"}, env);  // the dummy driver tells Wine only after a full query
+            std::this_thread::sleep_for(100ms);
+        }
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_EQ(WaitForExit(program, 0ms), -1) << "pavo.scr ended with no input; stderr: " << ReadErrors(program);
+        EndScreensaver(program, server);
+    }
+}
+
 }  // namespace
