@@ -14,7 +14,8 @@ TEST(X11Events, KeysTakeWindowsNumbers) {
         {SDLK_PAUSE, 0x13}, {SDLK_ESCAPE, 0x1B}, {SDLK_PAGEUP, 0x21}, {SDLK_PAGEDOWN, 0x22},  {SDLK_q, 'Q'},
         {SDLK_a, 'A'},      {SDLK_z, 'Z'},       {SDLK_7, '7'},       {SDLK_F1, 0x70},        {SDLK_F5, 0x74},
         {SDLK_F10, 0x79},   {SDLK_F12, 0x7B},    {SDLK_RETURN, 0x0D}, {SDLK_SPACE, 0x20},     {SDLK_LALT, 0x12},
-        {SDLK_RCTRL, 0x11}, {SDLK_RSHIFT, 0x10}, {SDLK_DELETE, 0x2E}, {SDLK_AUDIOPLAY, 0xFF}, {SDLK_F13, 0xFF},
+        {SDLK_RCTRL, 0x11}, {SDLK_RSHIFT, 0x10}, {SDLK_DELETE, 0x2E}, {SDLK_AUDIOPLAY, 0xFF}, {SDLK_F13, 0x7C},
+        {SDLK_F24, 0x87},
     };
     for (const auto& c : cases) EXPECT_EQ(X11KeyOf(c.key), c.expected) << SDL_GetKeyName(c.key);
 }

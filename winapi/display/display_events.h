@@ -31,6 +31,17 @@ enum DisplayKey : int {
     kKeyF10 = 0x79,
 };
 
+// The keys the program acts on: Pause, Page Up, Page Down and Esc. A back end whose keys pass
+// through another program first (the page's, through the browser) keeps these from it.
+constexpr int kProgramKeys[] = {kKeyPause, kKeyPageUp, kKeyPageDown, kKeyEscape};
+
+constexpr bool IsProgramKey(int key) {
+    for (const int programKey : kProgramKeys) {
+        if (key == programKey) return true;
+    }
+    return false;
+}
+
 // Pointer buttons, as bits of DisplayEvent::buttonsHeld.
 enum DisplayButton : int {
     kButtonLeft = 1,

@@ -28,3 +28,5 @@ bool DisplayNextEvent(DisplayEvent& event) {
 }
 
 void ClearDisplayEvents() { display.events.head = display.events.count = 0; }
+
+bool DisplayEventsQueued() { return display.events.count > 0; }

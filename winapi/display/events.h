@@ -8,3 +8,5 @@ void PushDisplayEvent(const DisplayEvent& event);
 void PushSizeEvent(DisplayEventKind kind, int width, int height);
 // Drops what is queued: it was about a window that has gone.
 void ClearDisplayEvents();
+// Whether anything is queued: for a wait that must not sleep past it.
+bool DisplayEventsQueued();

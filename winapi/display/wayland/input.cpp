@@ -18,36 +18,12 @@
 
 #include "winapi/display/events.h"
 #include "winapi/display/wayland/buffers.h"
+#include "winapi/display/wayland/keys.h"
 #include "winapi/display/wayland/wayland.h"
 
 namespace {
 
 // --- Keys --------------------------------------------------------------------------------------
-
-// A key in the display's numbering (display.h); kKeyUnnamed for keys without a name here.
-int KeyOf(xkb_keysym_t sym) {
-    if (sym >= XKB_KEY_a && sym <= XKB_KEY_z) return 'A' + int(sym - XKB_KEY_a);
-    if (sym >= XKB_KEY_A && sym <= XKB_KEY_Z) return 'A' + int(sym - XKB_KEY_A);
-    if (sym >= XKB_KEY_0 && sym <= XKB_KEY_9) return '0' + int(sym - XKB_KEY_0);
-    if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F12) return kKeyF1 + int(sym - XKB_KEY_F1);
-    static const struct {
-        xkb_keysym_t sym;
-        int key;
-    } kNamed[] = {
-        {XKB_KEY_Pause, kKeyPause},   {XKB_KEY_Escape, kKeyEscape},      {XKB_KEY_Prior, kKeyPageUp},
-        {XKB_KEY_Next, kKeyPageDown}, {XKB_KEY_BackSpace, kKeyBack},     {XKB_KEY_Tab, kKeyTab},
-        {XKB_KEY_Return, kKeyReturn}, {XKB_KEY_space, kKeySpace},        {XKB_KEY_End, kKeyEnd},
-        {XKB_KEY_Home, kKeyHome},     {XKB_KEY_Left, kKeyLeft},          {XKB_KEY_Up, kKeyUp},
-        {XKB_KEY_Right, kKeyRight},   {XKB_KEY_Down, kKeyDown},          {XKB_KEY_Insert, kKeyInsert},
-        {XKB_KEY_Delete, kKeyDelete}, {XKB_KEY_Caps_Lock, kKeyCapsLock}, {XKB_KEY_Shift_L, kKeyShift},
-        {XKB_KEY_Shift_R, kKeyShift}, {XKB_KEY_Control_L, kKeyControl},  {XKB_KEY_Control_R, kKeyControl},
-        {XKB_KEY_Alt_L, kKeyAlt},     {XKB_KEY_Alt_R, kKeyAlt},
-    };
-    for (const auto& named : kNamed) {
-        if (named.sym == sym) return named.key;
-    }
-    return kKeyUnnamed;
-}
 
 WaylandKeyboardState& Keyboard() { return wayland.keyboard; }
 
@@ -142,7 +118,7 @@ void OnKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state
     const xkb_keysym_t* syms = nullptr;
     const int count =
         layout == XKB_LAYOUT_INVALID ? 0 : xkb_keymap_key_get_syms_by_level(keyboard.keymap, code, layout, 0, &syms);
-    const int displayKey = count > 0 ? KeyOf(syms[0]) : kKeyUnnamed;
+    const int displayKey = count > 0 ? WaylandKeyOf(syms[0]) : kKeyUnnamed;
     PushKey(displayKey, false);
     StartRepeat(key, displayKey);
 }

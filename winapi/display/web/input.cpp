@@ -1,9 +1,10 @@
 // input.cpp - what the page says, as the browser runs its callbacks: keys, the pointer, focus and
-// full screen, recorded as display events for the next pump (window.cpp hands them out), each
-// waking the loop's sleep. A click or Enter also takes the page full screen, which the browser
+// full screen, pushed into the display's event queue (the loop is asleep while a callback runs,
+// so nothing else writes it then), each waking the loop's sleep. A click or Enter also takes the page full screen, which the browser
 // allows only while it runs the callback of the user's own gesture.
 #include <emscripten/html5.h>
 
+#include "winapi/display/events.h"
 #include "winapi/display/web/input.h"
 #include "winapi/display/web/keys.h"
 #include "winapi/display/web/page.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr const char* kCanvas = "#pavo";
 
 void Record(const DisplayEvent& event) {
-    web.input.pending.push_back(event);
+    PushDisplayEvent(event);
     PageWake();
 }
 
@@ -68,10 +69,9 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* keyboard, void*) {
     event.repeat = keyboard->repeat != 0;
     Record(event);
     if (event.key == kKeyReturn && !keyboard->repeat) PageRequestFullscreen();
-    // The program's own keys go no further (Page Up and Down would scroll, Space too); the
-    // browser keeps the rest, its shortcuts among them.
-    const int key = event.key;
-    return key == kKeyPause || key == kKeyPageUp || key == kKeyPageDown || key == kKeyEscape || key == kKeySpace;
+    // The program's own keys go no further (Page Up and Down would scroll the page, and Space);
+    // the browser keeps the rest, its shortcuts among them.
+    return IsProgramKey(event.key) || event.key == kKeySpace;
 }
 
 // The pointer's place and buttons as a mouse event leaves them.

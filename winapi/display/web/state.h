@@ -3,16 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "winapi/display/display.h"
 #include "winapi/display/image_writes.h"
 
-// What the page has said, recorded by its callbacks as the browser runs them (input.cpp).
+// What the page has said of the pointer, full screen and the tab, recorded by its callbacks as
+// the browser runs them (input.cpp); its events go straight into the display's queue.
 struct WebInput {
-    std::deque<DisplayEvent> pending;  // not yet pumped
-    int pointerX = 0;                  // in the canvas's device pixels
+    int pointerX = 0;  // in the canvas's device pixels
     int pointerY = 0;
     bool pointerKnown = false;
     uint32_t buttonsHeld = 0;

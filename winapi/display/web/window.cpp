@@ -128,14 +128,9 @@ void Present(const DisplayRect* areas, int count) {
     PagePut(window.image.pixels, window.width, window.height, areas, count);
 }
 
-// Hands out what the callbacks recorded; a canvas measured at a new size is a new screen, as a
-// new resolution is on the desktop.
+// A canvas measured at a new size is a new screen, as a new resolution is on the desktop. (What
+// the page's callbacks recorded is in the display's queue already.)
 void Pump() {
-    WebInput& input = web.input;
-    while (!input.pending.empty()) {
-        PushDisplayEvent(input.pending.front());
-        input.pending.pop_front();
-    }
     int width = 0, height = 0;
     if (web.reported.width > 0 && PageCanvasPixels(width, height) && width > 0 && height > 0 &&
         (width != web.reported.width || height != web.reported.height)) {
@@ -146,7 +141,7 @@ void Pump() {
 
 // The browser draws what was put, and runs the page's callbacks, only while it has its turn.
 void Wait(int timeoutMs, int) {
-    if (!web.input.pending.empty() || timeoutMs == 0) return;
+    if (DisplayEventsQueued() || timeoutMs == 0) return;
     PageSleep(timeoutMs);
 }
 
@@ -165,10 +160,7 @@ void SetCursor(void* cursor) {
     PageHidePointer(web.window.pointerHidden);
 }
 
-void Reset() {
-    CloseWindow();
-    web.input.pending.clear();
-}
+void Reset() { CloseWindow(); }
 
 }  // namespace
 

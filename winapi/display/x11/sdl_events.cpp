@@ -15,6 +15,7 @@ int X11KeyOf(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
     if (key >= SDLK_F1 && key <= SDLK_F12) return kKeyF1 + (key - SDLK_F1);
+    if (key >= SDLK_F13 && key <= SDLK_F24) return kKeyF1 + 12 + (key - SDLK_F13);
     switch (key) {
         case SDLK_PAUSE:
             return kKeyPause;
