@@ -13,6 +13,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rotating four-dimensional hypercube, full
 set(CPACK_PACKAGE_CONTACT "pavo developers <pavo@invalid>")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
+# The packages, and cpack's own work folder (_CPack_Packages), in the build tree, wherever cpack
+# was run from: not in the source tree.
+set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
 
 if(WIN32)
   set(pavo_install_targets pavo-frames)
