@@ -1,6 +1,6 @@
 // platform_pieces.h - what the host does differently on each platform, behind one interface:
-// host/platform_windows.cpp on Windows, host/platform_linux.cpp on Linux. main.cpp calls these
-// and stays free of #ifdefs.
+// host/platform_windows.cpp on Windows, host/platform_linux.cpp (with wallpapers_linux.cpp) on
+// Linux, host/platform_web.cpp in a page. main.cpp calls these and stays free of #ifdefs.
 //
 // Error convention: as settings.h; the watch cannot fail (where a parent cannot be watched, it
 // is simply never reported gone).

@@ -1,9 +1,9 @@
 // display.h - the one display the Win32 surface draws on, whatever shows it.
 //
 // The surface above (messages, windows, painting, input) asks this interface for everything that
-// touches the screen and knows nothing of SDL, X11 or Wayland; the back ends below (driver.h:
-// wayland/, a client of our own; x11/, SDL's window and other programs' X windows) know nothing
-// of messages or Win32 windows. There is one display window at a time, and covers of one colour
+// touches the screen and knows nothing of SDL, X11, Wayland or the browser; the back ends below
+// (driver.h: wayland/, a client of our own; x11/, SDL's window and other programs' X windows;
+// web/, a page's canvas; offscreen/, the tests' own) know nothing of messages or Win32 windows. There is one display window at a time, and covers of one colour
 // beside it. Its image is memory the surface writes pixels into; Present hands changed
 // rectangles of it to the screen, all of a paint in one call.
 //

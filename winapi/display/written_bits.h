@@ -1,7 +1,8 @@
 // written_bits.h - which columns of the window image were written: a bit per 16 columns.
 //
 // A back end that shows the image through several buffers copies between them only what was
-// written; whatever writes into the image says what it wrote here (DisplayImage::written). Row
+// written; whatever writes into the image says what it wrote here (ImageWrites' written bits,
+// image_writes.h). Row
 // by row, bit g of word g / 64 stands for columns [16 g, 16 g + 16), counted from column 0.
 #pragma once
 
