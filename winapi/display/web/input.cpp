@@ -68,7 +68,7 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* keyboard, void*) {
     event.alt = keyboard->altKey != 0;
     event.repeat = keyboard->repeat != 0;
     Record(event);
-    if (event.key == kKeyReturn && !keyboard->repeat) PageRequestFullscreen();
+    if (event.key == kKeyReturn && !keyboard->repeat && !web.window.saver) PageRequestFullscreen();
     // The program's own keys go no further (Page Up and Down would scroll the page, and Space);
     // the browser keeps the rest, its shortcuts among them.
     return IsProgramKey(event.key) || event.key == kKeySpace;
@@ -103,8 +103,25 @@ EM_BOOL OnButton(int type, const EmscriptenMouseEvent* mouse, void*) {
     event.y = input.pointerY;
     event.buttonsHeld = input.buttonsHeld;
     Record(event);
-    if (event.pressed && event.button == kButtonLeft) PageRequestFullscreen();
+    if (event.pressed && event.button == kButtonLeft && !web.window.saver) PageRequestFullscreen();
     return EM_FALSE;
+}
+
+// A touch that starts or moves is the user's, as a button or a move is (a swipe makes no mouse
+// events of its own): a press of the left button at its place.
+EM_BOOL OnTouch(int, const EmscriptenTouchEvent* touch, void*) {
+    if (touch->numTouches < 1) return EM_FALSE;
+    const EmscriptenTouchPoint& point = touch->touches[0];
+    double cssWidth = 0, cssHeight = 0;
+    PageCanvasCss(cssWidth, cssHeight);
+    DisplayEvent event = Event(DisplayEventKind::kButton);
+    event.button = kButtonLeft;
+    event.pressed = true;
+    event.x = cssWidth > 0 ? static_cast<int>(double(point.targetX) * web.window.width / cssWidth) : 0;
+    event.y = cssHeight > 0 ? static_cast<int>(double(point.targetY) * web.window.height / cssHeight) : 0;
+    event.buttonsHeld = 1u << (kButtonLeft - 1);
+    Record(event);
+    return EM_FALSE;  // the browser still makes its mouse events of a tap: a tap still goes full screen
 }
 
 EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
@@ -131,6 +148,12 @@ EM_BOOL OnFullscreenChange(int, const EmscriptenFullscreenChangeEvent* change, v
 // wakes to paint it.
 EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* change, void*) {
     web.input.hidden = change->hidden != 0;
+    // A tab put behind another has lost the keyboard too, whether or not the window was told.
+    if (web.input.hidden) {
+        DisplayEvent event = Event(DisplayEventKind::kFocus);
+        event.focused = false;
+        PushDisplayEvent(event);
+    }
     PageWake();
     return EM_FALSE;
 }
@@ -151,6 +174,8 @@ void Listen(bool on) {
     emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
                                              either(OnFullscreenChange));
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, either(OnVisibilityChange));
+    emscripten_set_touchstart_callback(kCanvas, nullptr, EM_TRUE, either(OnTouch));
+    emscripten_set_touchmove_callback(kCanvas, nullptr, EM_TRUE, either(OnTouch));
 }
 
 }  // namespace

@@ -84,6 +84,8 @@ EM_JS(void, pavo_page_put, (const uint8_t* pixels, int width, int height, const 
     }
 });
 
+EM_JS(int, pavo_page_has_focus, (), { return document.hasFocus() ? 1 : 0; });
+
 EM_JS(void, pavo_page_request_fullscreen, (), {
     const root = document.documentElement;
     if (!document.fullscreenElement && root.requestFullscreen) root.requestFullscreen().catch(() => {});
@@ -99,14 +101,21 @@ EM_JS(void, pavo_page_hide_pointer, (int hidden), {
     page.canvas.style.cursor = page.hidePointer && document.fullscreenElement ? "none" : "";
 });
 
-EM_ASYNC_JS(void, pavo_page_sleep, (int ms), {
+// The program goes on from the sleep in the browser's timer or wake, not in a promise: its end
+// (Emscripten's ExitStatus, thrown up through whatever resumed it) is caught there as the end it
+// is, where in a promise it would be an unhandled rejection the browser reports.
+EM_JS(void, pavo_page_sleep, (int ms), {
     const page = Module.pavo;
-    await new Promise((resolve) => {
+    return Asyncify.handleSleep((wakeUp) => {
         let timer = 0;
         const done = () => {
             clearTimeout(timer);
             page.wake = null;
-            resolve();
+            try {
+                wakeUp();
+            } catch (e) {
+                if (!(e && e.name === "ExitStatus")) throw e;
+            }
         };
         if (ms >= 0) timer = setTimeout(done, ms);
         page.wake = done;
@@ -149,3 +158,5 @@ void PageHidePointer(bool hidden) { pavo_page_hide_pointer(hidden ? 1 : 0); }
 void PageSleep(int ms) { pavo_page_sleep(ms); }
 
 void PageWake() { pavo_page_wake(); }
+
+bool PageHasFocus() { return pavo_page_has_focus() != 0; }

@@ -25,6 +25,8 @@ void PageSetCanvasSize(int width, int height);
 // the canvas, each as a dirty rectangle.
 void PagePut(const uint8_t* pixels, int width, int height, const DisplayRect* areas, int count);
 void PageRequestFullscreen();
+// Whether the page has the keyboard now (document.hasFocus).
+bool PageHasFocus();
 void PageLeaveFullscreen();
 // No pointer over the canvas while the page is full screen.
 void PageHidePointer(bool hidden);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "winapi/display/display.h"
@@ -25,11 +27,15 @@ struct WebWindow {
     bool shown = false;
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> memory;  // the image's pixels start its first 64-byte line
+    // The image's pixels, on 64-byte lines: memory of its own, so that a canvas too large for
+    // the module's memory is a failure to say rather than an abort.
+    std::unique_ptr<void, decltype(&std::free)> memory{nullptr, &std::free};
     std::vector<uint64_t> marks;
     ImageWrites writes;
     DisplayImage image;
-    bool pointerHidden = false;  // the window's cursor has no pixels: none over it in full screen
+    bool pointerHidden = false;       // the window's cursor has no pixels: none over it in full screen
+    bool saver = false;               // the screensaver's (topmost): input ends it, and takes no screen
+    bool presentedSinceTurn = false;  // a present since the browser last had its turn
 };
 
 struct WebState {

@@ -67,13 +67,14 @@ bool OpenWindow(const DisplayWindowRequest& request) {
     }
     if (request.wallpaper) return DisplayFail(DisplayErrorKind::kNotSupported, "a page has no desktop to lie under");
     window = WebWindow{};
+    // Rows are packed, as the canvas takes them; the image starts a 64-byte line.
+    const size_t bytes = size_t(request.width) * size_t(request.height) * 4;
+    window.memory.reset(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
+    if (window.memory == nullptr) return DisplayFailNoImageMemory(request.width, request.height);
     window.width = request.width;
     window.height = request.height;
-    // Rows are packed, as the canvas takes them; the image starts a 64-byte line.
-    const size_t pixels = size_t(request.width) * size_t(request.height);
-    window.memory.resize(pixels + 16);
-    const auto at = reinterpret_cast<uintptr_t>(window.memory.data());
-    uint8_t* start = reinterpret_cast<uint8_t*>(window.memory.data()) + (64 - at % 64) % 64;
+    window.saver = request.topmost;
+    uint8_t* start = static_cast<uint8_t*>(window.memory.get());
     // What the canvas shows at first is not the image's: every group may be lit.
     window.writes.wordsPerRow = WrittenWords(request.width);
     window.marks.assign(size_t(window.writes.wordsPerRow) * size_t(request.height), ~uint64_t(0));
@@ -100,7 +101,17 @@ void CloseWindow() {
     web.window = WebWindow{};
 }
 
-void ShowWindow() { web.window.shown = web.window.open; }
+// Shown with the keyboard: the window is told it has it, as a desktop tells a window shown in
+// front, so that the first loss of it is told too.
+void ShowWindow() {
+    if (web.window.shown || !web.window.open) return;
+    web.window.shown = true;
+    if (!PageHasFocus()) return;
+    DisplayEvent focused;
+    focused.kind = DisplayEventKind::kFocus;
+    focused.focused = true;
+    PushDisplayEvent(focused);
+}
 
 bool WindowShown() { return web.window.shown; }
 
@@ -126,11 +137,19 @@ void Present(const DisplayRect* areas, int count) {
     const WebWindow& window = web.window;
     if (!window.open) return;
     PagePut(window.image.pixels, window.width, window.height, areas, count);
+    web.window.presentedSinceTurn = true;
 }
 
 // A canvas measured at a new size is a new screen, as a new resolution is on the desktop. (What
 // the page's callbacks recorded is in the display's queue already.)
 void Pump() {
+    // The browser shows what was put, runs the page's callbacks and delivers keys only in its own
+    // turn: after every present it has one, however long the frames take, or a device too slow
+    // for the interval would never get it (the loop finds a tick due each time it looks).
+    if (web.window.presentedSinceTurn) {
+        web.window.presentedSinceTurn = false;
+        PageSleep(0);
+    }
     int width = 0, height = 0;
     if (web.reported.width > 0 && PageCanvasPixels(width, height) && width > 0 && height > 0 &&
         (width != web.reported.width || height != web.reported.height)) {
