@@ -1,5 +1,6 @@
 // start.js - starts pavo in the page: the query becomes its command line (?saver, ?delay=USEC
-// are --saver and --delay=USEC), and the one line it says, or that it ended, is shown.
+// are --saver and --delay=USEC), and the one line it says, or that it ended, is shown; then
+// loads pavo.js, which says in the line if it cannot be had.
 'use strict';
 
 var Module = (() => {
@@ -44,6 +45,30 @@ var Module = (() => {
         .then((result) => receive(result.instance, result.module), cannotLoad);
       return {};
     },
-    onAbort: cannotLoad,
+    // An abort once running is no failure to load: its own words, or that memory ran out.
+    onAbort: (what) => (Module.calledRun ? show('pavo stopped: ' + (said !== '' ? said : String(what ?? 'it ran out of memory')))
+                                         : cannotLoad()),
   };
 })();
+
+// Emscripten ends a program by throwing its ExitStatus up through whatever called it: at a
+// normal end, the page's own code, which then reports it uncaught. It is the end, not an error.
+const isExit = (thrown) => thrown !== null && typeof thrown === 'object' && thrown.name === 'ExitStatus';
+window.addEventListener('error', (event) => {
+  if (isExit(event.error)) event.preventDefault();
+});
+window.addEventListener('unhandledrejection', (event) => {
+  if (isExit(event.reason)) event.preventDefault();
+});
+
+{
+  const script = document.createElement('script');
+  script.src = 'pavo.js';
+  script.onerror = () => {
+    document.getElementById('pavo').hidden = true;
+    const line = document.getElementById('line');
+    line.textContent = 'pavo could not start: its pavo.js did not load.';
+    line.hidden = false;
+  };
+  document.body.appendChild(script);
+}

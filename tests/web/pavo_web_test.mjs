@@ -248,6 +248,83 @@ for (const browser of browsers) {
       await page.close();
     });
 
+    // A device too slow for the interval (Chromium's CPU slowed forty times, at 1920x1080 at two
+    // device pixels a point, at the 10 ms floor): the browser still gets its turn after every
+    // frame, so that the page's own timers run, and Esc ends it.
+    test('a slow device keeps the browser\'s turn: its timers run and Esc ends it', {skip: browser.name !== 'chromium'},
+         async () => {
+           const page = await open('', {width: 1920, height: 1080, deviceScaleFactor: 2});
+           await waitInPage(page, () => window.Module?.pavo?.presents > 5, 15000, 'five frames');
+           for (let i = 0; i < 12; ++i) await page.keyboard.press('PageUp');
+           const session = await page.createCDPSession();
+           await session.send('Emulation.setCPUThrottlingRate', {rate: 40});
+           try {
+             await sleep(1000);
+             const timer = page.evaluate(() => new Promise((done) => {
+               const start = performance.now();
+               setTimeout(() => done(performance.now() - start), 10);
+             }));
+             const late = await Promise.race([timer, sleep(8000).then(() => Infinity)]);
+             assert.ok(late < 3000, `a 10 ms timer of the page's own ran ${late} ms later`);
+             await page.keyboard.press('Escape');
+             await waitInPage(page, () => !document.getElementById('line').hidden, 8000, 'the end on Esc');
+           } finally {
+             await session.send('Emulation.setCPUThrottlingRate', {rate: 1});
+           }
+           await page.close();
+         });
+
+    // ?saver on a phone and on a desktop: every way a user comes back ends it, none takes the
+    // screen for itself, and a tab put behind another ends it the first time.
+    test('?saver ends on a swipe, a tap, a click, Enter and a hidden tab, never full screen', async () => {
+      const ends = [
+        ['a swipe', true, async (page) => {
+          await page.touchscreen.touchStart(100, 100);
+          await page.touchscreen.touchMove(140, 120);
+          await page.touchscreen.touchEnd();
+        }],
+        ['a tap', true, (page) => page.touchscreen.tap(60, 60)],
+        ['a click', false, (page) => page.mouse.click(60, 60)],
+        ['Enter', false, (page) => page.keyboard.press('Enter')],
+        ['a tab behind another', false, async () => (await instance.newPage()).bringToFront()],
+      ];
+      for (const [how, phone, end] of ends) {
+        if (phone && browser.name !== 'chromium') continue;  // puppeteer's touch is CDP's
+        const page = await open('?saver', {width: 320, height: 200, deviceScaleFactor: 1, isMobile: phone,
+                                           hasTouch: phone});
+        await page.bringToFront();
+        await waitInPage(page, () => window.Module?.pavo?.presents > 10, 15000, 'ten frames');
+        await end(page);
+        await waitInPage(page, () => !document.getElementById('line').hidden, 5000, `the end on ${how}`);
+        assert.equal(await page.evaluate(() => document.fullscreenElement), null, `${how}: not full screen`);
+        await page.close();
+      }
+    });
+
+    // After any end only the line shows, and a normal end throws nothing; a page that cannot
+    // load its script says so in its line.
+    test('a clean end: the line alone, nothing thrown, and a missing pavo.js said', async () => {
+      const page = await open('', {width: 320, height: 200, deviceScaleFactor: 1});
+      const thrown = [];
+      page.on('pageerror', (error) => thrown.push(String(error)));
+      await waitInPage(page, () => window.Module?.pavo?.presents > 10, 15000, 'ten frames');
+      await page.keyboard.press('Escape');
+      await waitInPage(page, () => !document.getElementById('line').hidden, 5000, 'the ended line');
+      await sleep(300);
+      assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('pavo')).display), 'none',
+                   'the last frame stays behind the line');
+      assert.deepEqual(thrown, [], 'a normal end threw');
+      await page.close();
+
+      const missing = await instance.newPage();
+      await missing.setRequestInterception(true);
+      missing.on('request', (request) => (request.url().endsWith('/pavo.js') ? request.abort() : request.continue()));
+      await missing.goto(server.address);
+      await waitInPage(missing, () => !document.getElementById('line').hidden, 5000, 'the line');
+      assert.equal(await shownLine(missing), 'pavo could not start: its pavo.js did not load.');
+      await missing.close();
+    });
+
     // Chromium fetches nothing for a file: page; Firefox lets a page fetch its own folder.
     test('from a file: page it runs, or says in one line to serve it', async () => {
       const page = await instance.newPage();
