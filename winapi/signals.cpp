@@ -72,6 +72,7 @@ void DieOfCloseSignal() {
 }
 
 void WinapiInstallSignalHandlers() {
+#if !defined(__EMSCRIPTEN__)  // a page gets no signals, and is built with no file system for a pipe
     int* pipeFds = layer.signals.pipe;
     if (pipeFds[0] < 0 && pipe(pipeFds) == 0) {
         for (int i = 0; i < 2; ++i) {
@@ -79,6 +80,7 @@ void WinapiInstallSignalHandlers() {
             fcntl(pipeFds[i], F_SETFD, FD_CLOEXEC);
         }
     }
+#endif
     struct sigaction action = {};
     action.sa_handler = OnCloseSignal;
     sigemptyset(&action.sa_mask);
