@@ -61,6 +61,11 @@ window.addEventListener('unhandledrejection', (event) => {
   if (isExit(event.reason)) event.preventDefault();
 });
 
+// Kept for opening again without the server (sw.js); a page from a file has no worker.
+if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+  navigator.serviceWorker.register('sw.js').catch(() => {});
+}
+
 {
   const script = document.createElement('script');
   script.src = 'pavo.js';

@@ -316,13 +316,50 @@ for (const browser of browsers) {
       assert.deepEqual(thrown, [], 'a normal end threw');
       await page.close();
 
-      const missing = await instance.newPage();
+      // In a context of its own: this one's service worker keeps a pavo.js.
+      const context = await instance.createBrowserContext();
+      const missing = await context.newPage();
       await missing.setRequestInterception(true);
       missing.on('request', (request) => (request.url().endsWith('/pavo.js') ? request.abort() : request.continue()));
       await missing.goto(server.address);
       await waitInPage(missing, () => !document.getElementById('line').hidden, 5000, 'the line');
       assert.equal(await shownLine(missing), 'pavo could not start: its pavo.js did not load.');
-      await missing.close();
+      await context.close();
+    });
+
+    // A page people keep: a manifest to install it by (full screen, an icon of 192 pixels), and a
+    // service worker that keeps its files, so that it opens again, exact, with the server gone.
+    test('installable, and it opens again exact with the server gone', async () => {
+      const own = await startServer();
+      const context = await instance.createBrowserContext();
+      try {
+        const page = await context.newPage();
+        await page.setViewport({width: 320, height: 200, deviceScaleFactor: 1});
+        await page.goto(own.address);
+        const manifest = await page.evaluate(async () => {
+          const link = document.querySelector('link[rel=manifest]');
+          const body = await (await fetch(link.href)).json();
+          const icon = body.icons.find((i) => i.type === 'image/png');
+          const png = new DataView(await (await fetch(icon.src)).arrayBuffer());
+          return {display: body.display, name: body.name, start: body.start_url, sizes: icon.sizes,
+                  width: png.getUint32(16), height: png.getUint32(20)};
+        });
+        assert.deepEqual(manifest, {display: 'fullscreen', name: 'pavo', start: '.', sizes: '192x192', width: 192,
+                                    height: 192});
+        await waitInPage(page, async () => {
+          if (!navigator.serviceWorker?.controller) return false;
+          const cache = await caches.open('pavo-1');
+          return (await cache.keys()).length >= 8;
+        }, 15000, 'the files kept');
+        own.child.kill();
+        await new Promise((done) => own.child.once('exit', done));
+        await page.reload();
+        await waitInPage(page, () => window.Module?.pavo?.presents > 20, 15000, 'twenty frames without the server');
+        await pausedFrameNumber(page, `${browser.name}-offline`);
+      } finally {
+        own.child.kill();
+        await context.close();
+      }
     });
 
     // Chromium fetches nothing for a file: page; Firefox lets a page fetch its own folder.
