@@ -40,6 +40,9 @@ struct HostState {
     POINT screenOrigin = {0, 0};
     // When the pointer was first seen away from its start (GetTickCount); 0: it is not.
     DWORD moveSeenMs = 0;
+    // The screensaver's: this run's window was activated (WM_ACTIVATEAPP TRUE), so that a loss
+    // of activation is its own.
+    bool activatedThisRun = false;
     HWND mainWindow = nullptr;  // the window the animation runs in
     // How the run ends, written by the window procedure alone (ClearRunEnd for a new run):
     bool ending = false;  // the screensaver is closing its window

@@ -1,5 +1,7 @@
 // window_proc.cpp - the window procedure: timer ticks, painting and the four keys.
 
+#include <vector>
+
 #include "host/host.h"
 #include "host/monitors.h"
 #include "host/wallpaper.h"
@@ -60,6 +62,34 @@ bool PointerAway() {
     return dx > kPointerSlack || dx < -kPointerSlack || dy > kPointerSlack || dy < -kPointerSlack;
 }
 
+BOOL CALLBACK AddMonitorCorner(HMONITOR, HDC, RECT* rect, LPARAM data) {
+    reinterpret_cast<std::vector<POINT>*>(data)->push_back(POINT{rect->left, rect->top});
+    return TRUE;
+}
+
+// Whether the pointer seems to have moved by just the step from one monitor's top-left to
+// another's: the mark of a look that took the pointer's coordinates and the origin from either
+// side of a change of primary (the one before, the other after), not of a hand on the mouse.
+bool MovedByAPrimaryChange() {
+    POINT now = {0, 0};
+    if (!GetCursorPos(&now)) return false;
+    const POINT origin = VirtualScreenOrigin();
+    const LONG dx = (now.x - origin.x) - (hostState.pointerAtStart.x - hostState.screenOrigin.x);
+    const LONG dy = (now.y - origin.y) - (hostState.pointerAtStart.y - hostState.screenOrigin.y);
+    std::vector<POINT> corners;
+    EnumDisplayMonitors(nullptr, nullptr, AddMonitorCorner, reinterpret_cast<LPARAM>(&corners));
+    for (const POINT& a : corners) {
+        for (const POINT& b : corners) {
+            const LONG ex = dx - (a.x - b.x), ey = dy - (a.y - b.y);
+            if ((a.x != b.x || a.y != b.y) && ex <= kPointerSlack && ex >= -kPointerSlack && ey <= kPointerSlack &&
+                ey >= -kPointerSlack) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // A move away ends the screensaver once it is still away a moment later. The system changes the
 // pointer's coordinates and the origin one after the other as the monitors change (Wine, with
 // swaps of the primary in quick succession: a look between the two saw a move no one made); a
@@ -74,7 +104,13 @@ bool PointerMovedAway() {
         hostState.moveSeenMs = now != 0 ? now : 1;
         return false;
     }
-    return now - hostState.moveSeenMs >= kMoveConfirmMs;
+    if (now - hostState.moveSeenMs < kMoveConfirmMs) return false;
+    // Away by a step between monitors, still: the start itself was taken across a change.
+    if (MovedByAPrimaryChange()) {
+        TakePointerAtStart();
+        return false;
+    }
+    return true;
 }
 
 // What ends the screensaver: any key or button, the pointer moved more than a few pixels (a
@@ -98,7 +134,10 @@ bool EndsScreensaver(UINT message, WPARAM wParam) {
         case WM_TIMER:
             return hostState.moveSeenMs != 0 && PointerMovedAway();
         case WM_ACTIVATEAPP:
-            return wParam == FALSE;
+            // Only a loss of what this run's window had: a deactivation of the window a restart
+            // at a new size closed may come after the new one opened.
+            if (wParam != FALSE) hostState.activatedThisRun = true;
+            return wParam == FALSE && hostState.activatedThisRun;
         default:
             return false;
     }
@@ -223,6 +262,7 @@ bool WallpaperHandles(HWND hwnd, UINT message) {
 }  // namespace
 
 void ClearRunEnd() {
+    hostState.activatedThisRun = false;
     hostState.ending = false;
     hostState.restartAtNewSize = false;
     hostState.failure.clear();

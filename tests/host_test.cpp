@@ -187,11 +187,37 @@ TEST_P(Host, OnlyAMoveThatStaysEndsTheScreensaverNotASwapOfThePrimary) {
     tickAfter(int(kMoveConfirmMs) + 20);
     EXPECT_TRUE(WinapiWindowAlive(hwnd)) << "the pointer is where it was";
 
+    // The start itself taken across a change (the pointer's new coordinates, the old origin):
+    // every later look sees it a monitor's step away, which no hand made.
+    setup.others[0] = DisplayRect{1024, 0, 2048, 768};
+    OffscreenConfigure(setup);
+    OffscreenSetPointer(500 - 1024, 400);
+    TakePointerAtStart();
+    setup.others[0] = DisplayRect{-1024, 0, 0, 768};
+    OffscreenConfigure(setup);
+    move(500 - 1024, 401);
+    tickAfter(int(kMoveConfirmMs) + 20);
+    EXPECT_TRUE(WinapiWindowAlive(hwnd)) << "a start taken across a change ended it";
+
     // The user's move: still away a moment later.
     move(500 - 1024 + 60, 400);
     EXPECT_TRUE(WinapiWindowAlive(hwnd));
     tickAfter(int(kMoveConfirmMs) + 20);
     EXPECT_FALSE(WinapiWindowAlive(hwnd)) << "a move that stayed did not end it";
+}
+
+// Only the loss of what this run's window had ends the screensaver: a deactivation that comes
+// before the window was activated (the window a restart closed) does not.
+TEST_P(Host, TheScreensaverEndsOnlyOnALossOfItsOwnActivation) {
+    hostState.mode = RunMode::kScreensaver;
+    hostState.mainWindow = hwnd;
+    ClearRunEnd();
+    SendMessageA(hwnd, WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_TRUE(WinapiWindowAlive(hwnd)) << "a deactivation of the window before ended it";
+    SendMessageA(hwnd, WM_ACTIVATEAPP, TRUE, 0);
+    EXPECT_TRUE(WinapiWindowAlive(hwnd));
+    SendMessageA(hwnd, WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_FALSE(WinapiWindowAlive(hwnd)) << "another program taking over did not end it";
 }
 
 // A new resolution starts the animation over at its size: the window closes, and the loop ends
