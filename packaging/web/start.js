@@ -3,6 +3,35 @@
 // loads pavo.js, which says in the line if it cannot be had.
 'use strict';
 
+// What the query asks for, in the page's own words: {args} for pavo's command line, or {line}
+// to show instead of starting it (help, or a query refused, naming what was typed).
+function readQuery(search) {
+  const escape = (text) => text.replace(/[\x00-\x1f\x7f]/g, (c) => {
+    if (c === '\n') return '\\n';
+    if (c === '\t') return '\\t';
+    return '\\x' + c.charCodeAt(0).toString(16).padStart(2, '0');
+  });
+  const help = 'pavo in a page: as it is, the animation (Pause stops it, Page Up and Page Down change ' +
+               'its speed, Esc ends it); ?saver, a screensaver that any key, click, touch or move ends; ' +
+               '?saver&delay=USEC, with USEC microseconds between frames (0 to 1000000); ?version.';
+  const takes = 'it takes ?saver, ?saver&delay=USEC, ?help and ?version';
+  const seen = new Map();
+  for (const [name, value] of new URLSearchParams(search)) {
+    const typed = '?' + escape(name) + (value === '' ? '' : '=' + escape(value));
+    if (!['saver', 'delay', 'help', 'version'].includes(name)) return {line: `pavo: ${typed} is not in pavo's query: ${takes}`};
+    if (name !== 'delay' && value !== '') return {line: `pavo: ?${name} takes no value, got '${typed}'`};
+    if (name === 'delay' && !(/^[0-9]{1,7}$/.test(value) && Number(value) <= 1000000)) {
+      return {line: `pavo: ?delay= wants the time between frames in microseconds, 0 to 1000000, got '${escape(value)}'`};
+    }
+    seen.set(name, value);
+  }
+  if (seen.has('help')) return {line: help};
+  if (seen.has('delay') && !seen.has('saver')) {
+    return {line: 'pavo: ?delay= goes only with ?saver, as in ?saver&delay=' + seen.get('delay')};
+  }
+  return {args: [...seen].map(([name, value]) => (value === '' ? `--${name}` : `--${name}=${value}`))};
+}
+
 var Module = (() => {
   const line = document.getElementById('line');
   const canvas = document.getElementById('pavo');
@@ -13,22 +42,27 @@ var Module = (() => {
     line.hidden = false;
   };
   const cannotLoad = () => show(location.protocol === 'file:'
-    ? 'pavo cannot load its pavo.wasm from a file here: serve the folder (bash scripts/web.sh), and open it from there.'
+    ? 'pavo cannot load its pavo.wasm from a file here: serve the folder over HTTP, and open it from there.'
     : 'pavo could not start: ' + (said !== '' ? said : 'its pavo.wasm did not load.'));
-  const args = [];
-  for (const [name, value] of new URLSearchParams(location.search)) {
-    args.push(value === '' ? `--${name}` : `--${name}=${value}`);
+  const query = readQuery(location.search);
+  if (query.line !== undefined) {
+    show(query.line);
+    return {arguments: [], noInitialRun: true, instantiateWasm: () => ({})};
   }
+  let printed = '';
   return {
-    arguments: args,
-    print: (text) => console.log(text),
+    arguments: query.args,
+    print: (text) => {
+      console.log(text);
+      printed += text + '\n';
+    },
     printErr: (text) => {
       console.error(text);
       if (text.trim() !== '') said = text;
     },
     onExit: (status) => {
       if (status === 0) {
-        show('pavo ended. Reload the page to start it again.');
+        show(printed !== '' ? printed.trim() : 'pavo ended. Reload the page to start it again.');
       } else {
         show(said !== '' ? said : `pavo ended with status ${status}.`);
       }

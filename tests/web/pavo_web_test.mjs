@@ -227,6 +227,16 @@ for (const browser of browsers) {
            await page.close();
          });
 
+    test('?help and ?version are shown on the page', async () => {
+      for (const [query, line] of [['?help', /^pavo in a page: as it is, the animation/], ['?version', /^pavo \d+\.\d+\.\d+$/]]) {
+        const page = await open(query, {width: 320, height: 240, deviceScaleFactor: 1});
+        await waitInPage(page, () => !document.getElementById('line').hidden, 10000, query);
+        assert.match(await shownLine(page), line, query);
+        assert.equal(await presents(page), 0, `${query}: nothing drawn`);
+        await page.close();
+      }
+    });
+
     // Behind another tab nobody sees the canvas: nothing is drawn there (puppeteer's browsers do
     // not slow a hidden tab's timers, as kiosks do not), and in front again it is exact at once.
     test('a tab behind another draws nothing, and in front again an exact frame', async () => {
@@ -369,7 +379,9 @@ for (const browser of browsers) {
       await page.goto('file://' + join(site, 'index.html'));
       if (browser.name === 'chromium') {
         await waitInPage(page, () => !document.getElementById('line').hidden, 10000, 'the line');
-        assert.match(await shownLine(page), /^pavo cannot load its pavo\.wasm from a file here: serve the folder/);
+        assert.equal(await shownLine(page),
+                     'pavo cannot load its pavo.wasm from a file here: serve the folder over HTTP, and open it from there.',
+                     'the line names no script a visitor has not got');
       } else {
         await waitInPage(page, () => window.Module?.pavo?.presents > 10, 15000, 'ten frames');
       }
@@ -377,10 +389,13 @@ for (const browser of browsers) {
     });
 
     test('bad queries are refused in one line, with nothing drawn', async () => {
+      // Every line speaks of the query, and names what was typed, control characters escaped.
       const cases = [
-        ['?delay=abc&saver', /^pavo: .*abc/],
-        ['?delay=40000', /^pavo: '--delay' goes only with --saver/],
-        ['?bogus', /^pavo: unknown argument '--bogus'/],
+        ['?delay=abc&saver', /^pavo: \?delay= wants the time between frames in microseconds, 0 to 1000000, got 'abc'$/],
+        ['?delay=40000', /^pavo: \?delay= goes only with \?saver, as in \?saver&delay=40000$/],
+        ['?bogus', /^pavo: \?bogus is not in pavo's query: it takes \?saver/],
+        ['?saver%00junk', /^pavo: \?saver\\x00junk is not in pavo's query/],
+        ['?saver=1', /^pavo: \?saver takes no value, got '\?saver=1'$/],
       ];
       for (const [query, line] of cases) {
         const page = await open(query, {width: 320, height: 200, deviceScaleFactor: 1});
