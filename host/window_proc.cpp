@@ -50,16 +50,27 @@ void OnKey(HWND hwnd, WPARAM key) {
 // Where the monitors' coordinates begin: the virtual screen's top-left, from the primary's.
 POINT VirtualScreenOrigin() { return POINT{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN)}; }
 
-// Whether the pointer is more than a little from where it started, counted from the virtual
-// screen's top-left: a new primary moves the coordinates of the pointer, which count from the
-// primary, and the virtual screen's origin with them, but not the one from the other.
-bool PointerAway() {
+// How far the pointer is from where it started, counted from the virtual screen's top-left: a
+// new primary moves the coordinates of the pointer, which count from the primary, and the
+// virtual screen's origin with them, but not the one from the other. False where the system
+// cannot say where the pointer is.
+bool PointerFromStart(POINT& offset) {
     POINT now = {0, 0};
     if (!GetCursorPos(&now)) return false;
     const POINT origin = VirtualScreenOrigin();
-    const LONG dx = (now.x - origin.x) - (hostState.pointerAtStart.x - hostState.screenOrigin.x);
-    const LONG dy = (now.y - origin.y) - (hostState.pointerAtStart.y - hostState.screenOrigin.y);
-    return dx > kPointerSlack || dx < -kPointerSlack || dy > kPointerSlack || dy < -kPointerSlack;
+    offset.x = (now.x - origin.x) - (hostState.pointerAtStart.x - hostState.screenOrigin.x);
+    offset.y = (now.y - origin.y) - (hostState.pointerAtStart.y - hostState.screenOrigin.y);
+    return true;
+}
+
+bool WithinSlack(LONG dx, LONG dy) {
+    return dx <= kPointerSlack && dx >= -kPointerSlack && dy <= kPointerSlack && dy >= -kPointerSlack;
+}
+
+// Whether the pointer is more than a little from where it started.
+bool PointerAway() {
+    POINT offset = {0, 0};
+    return PointerFromStart(offset) && !WithinSlack(offset.x, offset.y);
 }
 
 BOOL CALLBACK AddMonitorCorner(HMONITOR, HDC, RECT* rect, LPARAM data) {
@@ -71,20 +82,13 @@ BOOL CALLBACK AddMonitorCorner(HMONITOR, HDC, RECT* rect, LPARAM data) {
 // another's: the mark of a look that took the pointer's coordinates and the origin from either
 // side of a change of primary (the one before, the other after), not of a hand on the mouse.
 bool MovedByAPrimaryChange() {
-    POINT now = {0, 0};
-    if (!GetCursorPos(&now)) return false;
-    const POINT origin = VirtualScreenOrigin();
-    const LONG dx = (now.x - origin.x) - (hostState.pointerAtStart.x - hostState.screenOrigin.x);
-    const LONG dy = (now.y - origin.y) - (hostState.pointerAtStart.y - hostState.screenOrigin.y);
+    POINT offset = {0, 0};
+    if (!PointerFromStart(offset)) return false;
     std::vector<POINT> corners;
     EnumDisplayMonitors(nullptr, nullptr, AddMonitorCorner, reinterpret_cast<LPARAM>(&corners));
     for (const POINT& a : corners) {
         for (const POINT& b : corners) {
-            const LONG ex = dx - (a.x - b.x), ey = dy - (a.y - b.y);
-            if ((a.x != b.x || a.y != b.y) && ex <= kPointerSlack && ex >= -kPointerSlack && ey <= kPointerSlack &&
-                ey >= -kPointerSlack) {
-                return true;
-            }
+            if ((a.x != b.x || a.y != b.y) && WithinSlack(offset.x - (a.x - b.x), offset.y - (a.y - b.y))) return true;
         }
     }
     return false;
