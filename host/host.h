@@ -18,8 +18,10 @@
 constexpr UINT_PTR kFrameTimer = 768;  // the one window timer
 constexpr char kWindowClassName[] = "PavoClass";
 constexpr char kBlankClassName[] = "PavoBlankClass";  // the screensaver's other monitors
-constexpr LONG kPointerSlack = 8;                     // pixels the pointer may drift before the screensaver ends
-constexpr DWORD kMoveConfirmMs = 100;                 // how long a move must stay before it ends the screensaver
+// Pixels the pointer may drift before the screensaver ends, where the system's drag threshold
+// (twice which is the allowance, the same few points on every screen) is not to be had.
+constexpr LONG kPointerSlack = 8;
+constexpr DWORD kMoveConfirmMs = 100;  // how long a move must stay before it ends the screensaver
 
 struct HostState {
     BITMAPINFO bitmapInfo = {};                       // describes the frame buffer to StretchDIBits

@@ -63,8 +63,17 @@ bool PointerFromStart(POINT& offset) {
     return true;
 }
 
+// The allowance across (SM_CXDRAG) or down (SM_CYDRAG): twice the system's drag threshold,
+// which Windows scales with the screen's dots an inch: 8 pixels at 96, 24 in a page at three
+// device pixels a CSS pixel.
+LONG PointerSlack(int dragMetric) {
+    const int drag = GetSystemMetrics(dragMetric);
+    return drag > 0 ? 2 * drag : kPointerSlack;
+}
+
 bool WithinSlack(LONG dx, LONG dy) {
-    return dx <= kPointerSlack && dx >= -kPointerSlack && dy <= kPointerSlack && dy >= -kPointerSlack;
+    const LONG across = PointerSlack(SM_CXDRAG), down = PointerSlack(SM_CYDRAG);
+    return dx <= across && dx >= -across && dy <= down && dy >= -down;
 }
 
 // Whether the pointer is more than a little from where it started.

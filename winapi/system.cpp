@@ -9,6 +9,7 @@
 // first kMaxMonitors monitors, while SM_CMONITORS counts every one.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -53,6 +54,13 @@ int GetSystemMetrics(int index) {
             return 0;
         }
         return index == SM_CXSCREEN ? pixels.width : pixels.height;
+    }
+    if (index == SM_CXDRAG || index == SM_CYDRAG) {
+        // Windows' 4 pixels at 96 dots an inch, scaled as Windows scales them for a DPI-aware
+        // program: by the display's pixels a point (an output's scale, a page's pixel ratio).
+        DisplaySize pixels, points;
+        if (!DisplayStart() || !DisplayScreenSize(pixels, points) || points.width <= 0) return 4;
+        return static_cast<int>(std::lround(4.0 * pixels.width / points.width));
     }
     if (index < SM_XVIRTUALSCREEN || index > SM_CMONITORS) return 0;
     const int total = ReadMonitors();

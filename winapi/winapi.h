@@ -20,7 +20,8 @@
 //              GlobalAlloc (GMEM_FIXED), GlobalFree                            resources.cpp
 //   errors     GetLastError, SetLastError, FormatMessageA (the system's words for the last
 //              error)                                                          errors.cpp
-//   system     GetSystemMetrics (the screen, the virtual screen, SM_CMONITORS), GetModuleHandleA,
+//   system     GetSystemMetrics (the screen, the virtual screen, SM_CMONITORS, the drag
+//              threshold), GetModuleHandleA,
 //              GetCursorPos, EnumDisplayMonitors and GetMonitorInfoA, MessageBoxA
 //              (information on stdout, the rest as "caption: text" on stderr),
 //              timeBeginPeriod and timeEndPeriod (nothing to do: timers here are exact),
@@ -246,6 +247,8 @@ struct BITMAPINFO {
 #define SM_CXVIRTUALSCREEN 78
 #define SM_CYVIRTUALSCREEN 79
 #define SM_CMONITORS 80
+#define SM_CXDRAG 68
+#define SM_CYDRAG 69
 #define GMEM_FIXED 0x0000
 #define BI_RGB 0
 #define DIB_RGB_COLORS 0

@@ -187,6 +187,23 @@ for (const browser of browsers) {
       }
     });
 
+    // The pointer's allowance is the same few CSS pixels at every device pixel ratio: five of
+    // them end nothing, at three device pixels each too.
+    test('?saver\'s allowance for the pointer is the same at every pixel ratio', async () => {
+      for (const ratio of [1, 3]) {
+        const page = await open('?saver', {width: 320, height: 200, deviceScaleFactor: ratio});
+        await waitInPage(page, () => window.Module?.pavo?.presents > 10, 15000, 'ten frames');
+        await page.mouse.move(100, 100);
+        await sleep(200);
+        await page.mouse.move(105, 100);
+        await sleep(400);
+        assert.equal(await shownLine(page), null, `ratio ${ratio}: five CSS pixels ended it`);
+        await page.mouse.move(160, 150);
+        await waitInPage(page, () => !document.getElementById('line').hidden, 5000, `ratio ${ratio}: the end on a move`);
+        await page.close();
+      }
+    });
+
     // A click takes the page full screen, with no pointer over it there; leaving full screen
     // (the browser's own Esc) ends pavo as Esc does.
     test('a click takes it full screen, and leaving full screen ends it', async () => {

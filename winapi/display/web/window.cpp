@@ -5,6 +5,7 @@
 // while it has it wakes the loop.
 #include "winapi/display/web/state.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "winapi/display/display_errors.h"
@@ -46,7 +47,13 @@ bool ScreenSize(DisplaySize& pixels, DisplaySize& points) {
     int width = 0, height = 0;
     if (!PageCanvasPixels(width, height)) PageEstimatePixels(width, height);
     if (width <= 0 || height <= 0) return false;
-    pixels = points = DisplaySize{width, height};
+    pixels = DisplaySize{width, height};
+    // The page's points are its CSS pixels.
+    double cssWidth = 0, cssHeight = 0;
+    PageCanvasCss(cssWidth, cssHeight);
+    points = cssWidth >= 1 && cssHeight >= 1
+                 ? DisplaySize{static_cast<int>(std::lround(cssWidth)), static_cast<int>(std::lround(cssHeight))}
+                 : pixels;
     web.reported = pixels;
     return true;
 }
