@@ -71,15 +71,17 @@ LONG PointerSlack(int dragMetric) {
     return drag > 0 ? 2 * drag : kPointerSlack;
 }
 
-bool WithinSlack(LONG dx, LONG dy) {
-    const LONG across = PointerSlack(SM_CXDRAG), down = PointerSlack(SM_CYDRAG);
-    return dx <= across && dx >= -across && dy <= down && dy >= -down;
+// The allowance across and down, asked of the system once a look (a display may ask its server).
+POINT PointerSlack() { return POINT{PointerSlack(SM_CXDRAG), PointerSlack(SM_CYDRAG)}; }
+
+bool WithinSlack(LONG dx, LONG dy, const POINT& slack) {
+    return dx <= slack.x && dx >= -slack.x && dy <= slack.y && dy >= -slack.y;
 }
 
 // Whether the pointer is more than a little from where it started.
 bool PointerAway() {
     POINT offset = {0, 0};
-    return PointerFromStart(offset) && !WithinSlack(offset.x, offset.y);
+    return PointerFromStart(offset) && !WithinSlack(offset.x, offset.y, PointerSlack());
 }
 
 BOOL CALLBACK AddMonitorCorner(HMONITOR, HDC, RECT* rect, LPARAM data) {
@@ -95,9 +97,12 @@ bool MovedByAPrimaryChange() {
     if (!PointerFromStart(offset)) return false;
     std::vector<POINT> corners;
     EnumDisplayMonitors(nullptr, nullptr, AddMonitorCorner, reinterpret_cast<LPARAM>(&corners));
+    const POINT slack = PointerSlack();
     for (const POINT& a : corners) {
         for (const POINT& b : corners) {
-            if ((a.x != b.x || a.y != b.y) && WithinSlack(offset.x - (a.x - b.x), offset.y - (a.y - b.y))) return true;
+            if ((a.x != b.x || a.y != b.y) && WithinSlack(offset.x - (a.x - b.x), offset.y - (a.y - b.y), slack)) {
+                return true;
+            }
         }
     }
     return false;
