@@ -25,13 +25,13 @@ DisplayEvent Event(DisplayEventKind kind) {
     return event;
 }
 
-// The canvas's device pixels for a place in its CSS pixels.
-void ToPixels(const EmscriptenMouseEvent& mouse, int& x, int& y) {
+// The canvas's device pixels for a place in its CSS pixels (an event's targetX and targetY).
+void ToPixels(double cssX, double cssY, int& x, int& y) {
     double cssWidth = 0, cssHeight = 0;
     PageCanvasCss(cssWidth, cssHeight);
     const WebWindow& window = web.window;
-    x = cssWidth > 0 ? static_cast<int>(double(mouse.targetX) * window.width / cssWidth) : int(mouse.targetX);
-    y = cssHeight > 0 ? static_cast<int>(double(mouse.targetY) * window.height / cssHeight) : int(mouse.targetY);
+    x = cssWidth > 0 ? static_cast<int>(cssX * window.width / cssWidth) : int(cssX);
+    y = cssHeight > 0 ? static_cast<int>(cssY * window.height / cssHeight) : int(cssY);
 }
 
 // The browser's buttons (0 left, 1 middle, 2 right, 3 back, 4 forward) as the display's.
@@ -77,7 +77,7 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* keyboard, void*) {
 // The pointer's place and buttons as a mouse event leaves them.
 void TakePointer(const EmscriptenMouseEvent& mouse) {
     WebInput& input = web.input;
-    ToPixels(mouse, input.pointerX, input.pointerY);
+    ToPixels(double(mouse.targetX), double(mouse.targetY), input.pointerX, input.pointerY);
     input.pointerKnown = true;
     input.buttonsHeld = HeldOf(mouse.buttons);
 }
@@ -112,13 +112,10 @@ EM_BOOL OnButton(int type, const EmscriptenMouseEvent* mouse, void*) {
 EM_BOOL OnTouch(int, const EmscriptenTouchEvent* touch, void*) {
     if (touch->numTouches < 1) return EM_FALSE;
     const EmscriptenTouchPoint& point = touch->touches[0];
-    double cssWidth = 0, cssHeight = 0;
-    PageCanvasCss(cssWidth, cssHeight);
     DisplayEvent event = Event(DisplayEventKind::kButton);
     event.button = kButtonLeft;
     event.pressed = true;
-    event.x = cssWidth > 0 ? static_cast<int>(double(point.targetX) * web.window.width / cssWidth) : 0;
-    event.y = cssHeight > 0 ? static_cast<int>(double(point.targetY) * web.window.height / cssHeight) : 0;
+    ToPixels(double(point.targetX), double(point.targetY), event.x, event.y);
     event.buttonsHeld = 1u << (kButtonLeft - 1);
     Record(event);
     return EM_FALSE;  // the browser still makes its mouse events of a tap: a tap still goes full screen
