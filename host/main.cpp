@@ -199,20 +199,19 @@ bool RegisterAnimationClass(Resources& resources, bool preview, std::string& err
     return true;
 }
 
-// Step 4: a child filling the preview's window, or a popup over the screen (topmost for the
-// screensaver).
+// Step 4: a child filling the preview's window or over a wallpaper's monitor, or a popup over
+// the screen (topmost for the screensaver).
 HWND CreateAnimationWindow(const Resources& resources, const RunCommand& command, const DrawingArea& area,
                            std::string& error) {
     SetLastError(0);
     HWND hwnd = nullptr;
-    if (command.mode == RunMode::kWallpaper) {
+    if (area.parent != nullptr) {
         hwnd = CreateWindowExA(0, kWindowClassName, "", WS_CHILD | WS_VISIBLE, area.x, area.y, area.width, area.height,
                                area.parent, nullptr, resources.instance, nullptr);
-        if (hwnd == nullptr) error = Failed("cannot put a wallpaper on " + command.monitorName);
-    } else if (area.parent != nullptr) {
-        hwnd = CreateWindowExA(0, kWindowClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, area.width, area.height,
-                               area.parent, nullptr, resources.instance, nullptr);
-        if (hwnd == nullptr) error = Failed("cannot draw in the window " + area.windowName);
+        if (hwnd == nullptr) {
+            error = Failed(command.mode == RunMode::kWallpaper ? "cannot put a wallpaper on " + command.monitorName
+                                                               : "cannot draw in the window " + area.windowName);
+        }
     } else {
         const DWORD exStyle = command.mode == RunMode::kScreensaver ? WS_EX_TOPMOST : 0;
         hwnd = CreateWindowExA(exStyle, kWindowClassName, "", WS_POPUP, 0, 0, area.width, area.height, nullptr, nullptr,
