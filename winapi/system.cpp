@@ -92,7 +92,8 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
     if ((module != nullptr && module != &layer.moduleInstance) || fileName == nullptr || size == 0) return 0;
 #if defined(__EMSCRIPTEN__)
     // A page's program is its script, and the page is built with no file system to ask.
-    const ssize_t length = std::snprintf(fileName, size, "pavo.js") < int(size) ? 7 : -1;
+    const int written = std::snprintf(fileName, size, "pavo.js");
+    const ssize_t length = written < int(size) ? written : -1;
 #else
     const ssize_t length = readlink("/proc/self/exe", fileName, size - 1);
 #endif
