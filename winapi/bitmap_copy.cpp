@@ -1,5 +1,6 @@
-// bitmap_copy.cpp - the copy of bitmap_copy.h, with SSE2 where the compiler targets it and a
-// portable version everywhere. Both are one template over how a group is tested and written.
+// bitmap_copy.cpp - the copy of bitmap_copy.h, with SSE2 or WebAssembly's SIMD where the compiler
+// targets them and a portable version everywhere. All are one template over how a group is tested
+// and written.
 #include "winapi/bitmap_copy.h"
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <initializer_list>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 // A row on a cache line takes a word of marks for a word of written bits (CopyRowWith).
@@ -110,6 +113,46 @@ struct Sse2Groups {
         _mm_stream_si128(o + 3, WidenFour<kRgba>(_mm_srli_si128(in2, 4), a));
     }
 };
+using FastGroups = Sse2Groups;
+#endif
+
+// =============================================================================================
+// Groups with WebAssembly's SIMD: as with SSE2, but each four pixels are placed by one shuffle,
+// which the browser makes one byte shuffle of the processor's (SSE2 has none, and its shifts and
+// masks, carried over one by one, took twice as long)
+// =============================================================================================
+
+#if !defined(__SSE2__) && defined(__wasm_simd128__)
+struct WasmGroups {
+    static bool Black(const uint8_t* p) {
+        const v128_t bits =
+            wasm_v128_or(wasm_v128_or(wasm_v128_load(p), wasm_v128_load(p + 16)), wasm_v128_load(p + 32));
+        return !wasm_v128_any_true(bits);
+    }
+
+    // Four pixels from bytes [at, at + 12) of the 32 in `low` and `high`: blue, green, red to
+    // 0x00RRGGBB words, or to bytes red, green, blue; the fourth byte of each is left to `alpha`.
+    template <bool kRgba, int at>
+    static v128_t Four(v128_t low, v128_t high, v128_t alpha) {
+        constexpr int first = kRgba ? 2 : 0, third = kRgba ? 0 : 2;  // the source byte of each
+        const v128_t placed =
+            wasm_i8x16_shuffle(low, high, at + first, at + 1, at + third, 0, at + 3 + first, at + 4, at + 3 + third, 0,
+                               at + 6 + first, at + 7, at + 6 + third, 0, at + 9 + first, at + 10, at + 9 + third, 0);
+        return wasm_v128_or(wasm_v128_and(placed, wasm_i32x4_splat(0xFFFFFF)), alpha);
+    }
+
+    template <bool kRgba>
+    static void Write(uint32_t* out, const uint8_t* in, uint32_t alpha) {
+        const v128_t a = wasm_i32x4_splat(static_cast<int>(alpha));
+        const v128_t in0 = wasm_v128_load(in), in1 = wasm_v128_load(in + 16), in2 = wasm_v128_load(in + 32);
+        v128_t* o = reinterpret_cast<v128_t*>(out);
+        wasm_v128_store(o, Four<kRgba, 0>(in0, in1, a));
+        wasm_v128_store(o + 1, Four<kRgba, 12>(in0, in1, a));
+        wasm_v128_store(o + 2, Four<kRgba, 8>(in1, in2, a));
+        wasm_v128_store(o + 3, Four<kRgba, 4>(in2, in2, a));
+    }
+};
+using FastGroups = WasmGroups;
 #endif
 
 // =============================================================================================
@@ -218,20 +261,18 @@ CopySpan CopyRowRgbaPortable(uint32_t* imageRow, const CopyRowBits& bits, const 
     return CopyRowWith<PortableGroups, true>(imageRow, bits, sourceRow, width, left, right, alpha, ahead);
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__wasm_simd128__)
 PAVO_COPY_ENTRY
 CopySpan CopyRow(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sourceRow, int width, int left, int right,
                  uint32_t alpha, ptrdiff_t ahead) {
-    return CopyRowWith<Sse2Groups, false>(imageRow, bits, sourceRow, width, left, right, alpha, ahead);
+    return CopyRowWith<FastGroups, false>(imageRow, bits, sourceRow, width, left, right, alpha, ahead);
 }
 
 PAVO_COPY_ENTRY
 CopySpan CopyRowRgba(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sourceRow, int width, int left,
                      int right, uint32_t alpha, ptrdiff_t ahead) {
-    return CopyRowWith<Sse2Groups, true>(imageRow, bits, sourceRow, width, left, right, alpha, ahead);
+    return CopyRowWith<FastGroups, true>(imageRow, bits, sourceRow, width, left, right, alpha, ahead);
 }
-
-void FinishRowCopies() { _mm_sfence(); }
 #else
 PAVO_COPY_ENTRY
 CopySpan CopyRow(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sourceRow, int width, int left, int right,
@@ -244,6 +285,10 @@ CopySpan CopyRowRgba(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t*
                      int right, uint32_t alpha, ptrdiff_t ahead) {
     return CopyRowRgbaPortable(imageRow, bits, sourceRow, width, left, right, alpha, ahead);
 }
+#endif
 
+#if defined(__SSE2__)
+void FinishRowCopies() { _mm_sfence(); }
+#else
 void FinishRowCopies() {}
 #endif

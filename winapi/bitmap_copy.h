@@ -12,9 +12,10 @@
 // what the source holds. Groups lie on the image row's 64-byte cache lines, counted from the
 // row's first such line, so a group written is one line written whole.
 //
-// Two implementations of the same copy: one with SSE2 (every x86-64 machine; its group writes go
-// around the cache) and a portable one for other machines, built everywhere so that its tests
-// run on x86-64 too. CopyRow is whichever of the two this machine takes.
+// Three implementations of the same copy: one with SSE2 (every x86-64 machine; its group writes go
+// around the cache), one with WebAssembly's SIMD (the page) and a portable one for other
+// machines, built everywhere so that its tests run on x86-64 too. CopyRow is whichever of them
+// this machine takes.
 //
 // Error convention: none. The caller passes rows that hold the columns it names; marks must
 // start all set (nothing known to be black) for a new image of unknown pixels, and must be set
