@@ -114,6 +114,11 @@ for (const browser of browsers) {
              const frame = await pausedFrameNumber(
                  page, `${browser.name}-${viewport.width}x${viewport.height}@${viewport.deviceScaleFactor}`);
              assert.ok(frame > 1, `frame ${frame}`);
+             // A canvas of exactly its device pixels asks for no way of scaling: Firefox draws a
+             // pixelated one anew, whole, for every change.
+             if (viewport.deviceScaleFactor === 1) {
+               assert.equal(await page.evaluate(() => getComputedStyle(Module.pavo.canvas).imageRendering), 'auto');
+             }
              const local = server.address;
              assert.deepEqual(requests.filter((url) => !url.startsWith(local) && !url.startsWith('data:')), [],
                               'every request is the local server\'s');

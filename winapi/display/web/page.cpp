@@ -28,6 +28,10 @@ EM_JS(void, pavo_page_start, (), {
         const agrees = exact && Math.abs(exact.inlineSize - scaled[0]) <= 1 &&
                        Math.abs(exact.blockSize - scaled[1]) <= 1;
         page.pixels = agrees ? [exact.inlineSize, exact.blockSize] : scaled;
+        /* A canvas of exactly its device pixels is not scaled; one measured less surely may be,
+           and is then scaled sharp. Only then: Firefox draws a pixelated canvas anew, whole, for
+           every change, which was a third of what the page cost it. */
+        canvas.style.imageRendering = agrees ? "" : "pixelated";
         page.measured = true;
         if (page.wake) queueMicrotask(page.wake);
     });
