@@ -1,14 +1,17 @@
 // cost.mjs - what the page costs the browser: the CPU time of every process of headless Chromium
-// (from /proc), a frame, while it shows, at 1920x1080 and 3840x2160:
+// and of headless Firefox (from /proc), a frame, while it shows, at 1920x1080 and 3840x2160:
 //   pavo    the page as it is built (build/web/site): each frame's changed parts put
 //   floor   a page that changes a 16x16 square each 20 ms: what showing any change costs
 //   naive   the page again with the whole frame put each tick instead of its parts
 // and their ratios, measured in turns in one browser; then the page's CPU a second shown and
 // behind another tab (puppeteer's Chromium, as a kiosk's, does not slow a hidden tab's timers);
-// then the sizes of what the page loads and the time from navigation to its first frame. Native pavo and its X server on Xvfb at the same
-// sizes come from `LIVE_DISPLAY=x11 LIVE_SIZE=WxH bash bench/live.sh` (`together us/frame`).
+// then, once, the sizes of what the page loads and the time from navigation to its first frame.
+// Native pavo and its X server on Xvfb at the same sizes come from `LIVE_DISPLAY=x11
+// LIVE_SIZE=WxH bash bench/live.sh` (`together us/frame`).
 //
-//   node bench/web/cost.mjs [ROUNDS]      (PAVO_SITE: the built page, build/web/site)
+//   node bench/web/cost.mjs [ROUNDS]      (PAVO_SITE: the built page, build/web/site;
+//                                          COST_BROWSERS: chromium,firefox; COST_SIZES=none:
+//                                          no rounds a frame)
 import {spawn} from 'node:child_process';
 import {copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync} from 'node:fs';
 import {createRequire} from 'node:module';
@@ -84,11 +87,12 @@ const address = await new Promise((done) => server.stdout.on('data', (chunk) => 
   const found = /serving (\S+)/.exec(chunk.toString());
   if (found) done(found[1]);
 }));
-const browser = await puppeteer.launch({
-  browser: 'chrome', executablePath: '/usr/bin/chromium', headless: true,
-  args: ['--no-sandbox', '--force-color-profile=srgb', '--hide-scrollbars'],
-});
-const root = browser.process().pid;
+const launches = {
+  chromium: {browser: 'chrome', executablePath: '/usr/bin/chromium', headless: true,
+             args: ['--no-sandbox', '--force-color-profile=srgb', '--hide-scrollbars']},
+  firefox: {browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true},
+};
+let browser, root;
 
 // CPU milliseconds a frame for one page, over `seconds` after a warm-up.
 async function measure(kind, width, height, seconds = 6) {
@@ -106,17 +110,19 @@ async function measure(kind, width, height, seconds = 6) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-for (const [width, height] of (process.env.COST_SIZES === "none" ? [] : [[1920, 1080], [3840, 2160]])) {
+async function framesAtSizes(name) {
+for (const [width, height] of (process.env.COST_SIZES === 'none' ? [] : [[1920, 1080], [3840, 2160]])) {
   const results = {pavo: [], floor: [], naive: []};
   for (let round = 0; round < rounds; ++round) {
     for (const kind of ['floor', 'pavo', 'naive']) results[kind].push(await measure(kind, width, height));
   }
   const m = Object.fromEntries(Object.entries(results).map(([kind, values]) => [kind, median(values)]));
   const range = (values) => `${Math.min(...values).toFixed(2)} to ${Math.max(...values).toFixed(2)}`;
-  console.log(`${width}x${height}, CPU ms a frame, whole Chromium, medians of ${rounds}:`);
+  console.log(`${width}x${height}, CPU ms a frame, whole ${name}, medians of ${rounds}:`);
   for (const kind of ['floor', 'pavo', 'naive']) console.log(`  ${kind.padEnd(6)} ${m[kind].toFixed(2)} (${range(results[kind])})`);
   console.log(`  pavo / floor ${(m.pavo / m.floor).toFixed(2)}   naive / floor ${(m.naive / m.floor).toFixed(2)}` +
               `   pavo / naive ${(m.pavo / m.naive).toFixed(2)}`);
+}
 }
 
 // CPU milliseconds a second at 1920x1080: a blank tab alone, then pavo's page shown beside it,
@@ -145,13 +151,24 @@ async function shownAndHidden(seconds = 6) {
   return {shown, hidden, alone};
 }
 
-const sights = [];
-for (let round = 0; round < rounds; ++round) sights.push(await shownAndHidden());
-const [shownMs, hiddenMs, aloneMs] = ['shown', 'hidden', 'alone'].map((k) => median(sights.map((s) => s[k])));
-console.log(`1920x1080, CPU ms a second, whole Chromium, medians of ${rounds}: pavo shown ${shownMs.toFixed(1)}, ` +
-            `behind another tab ${hiddenMs.toFixed(1)}, that tab alone ${aloneMs.toFixed(1)}; hidden / shown ` +
-            `${(hiddenMs / shownMs).toFixed(3)}, less the browser alone ` +
-            `${((hiddenMs - aloneMs) / (shownMs - aloneMs)).toFixed(3)}`);
+async function sights(name) {
+  const all = [];
+  for (let round = 0; round < rounds; ++round) all.push(await shownAndHidden());
+  const [shownMs, hiddenMs, aloneMs] = ['shown', 'hidden', 'alone'].map((k) => median(all.map((s) => s[k])));
+  console.log(`1920x1080, CPU ms a second, whole ${name}, medians of ${rounds}: pavo shown ${shownMs.toFixed(1)}, ` +
+              `behind another tab ${hiddenMs.toFixed(1)}, that tab alone ${aloneMs.toFixed(1)}; hidden / shown ` +
+              `${(hiddenMs / shownMs).toFixed(3)}, less the browser alone ` +
+              `${((hiddenMs - aloneMs) / (shownMs - aloneMs)).toFixed(3)}`);
+}
+
+const names = (process.env.COST_BROWSERS ?? 'chromium,firefox').split(',');
+for (const name of names) {
+  browser = await puppeteer.launch(launches[name]);
+  root = browser.process().pid;
+  await framesAtSizes(name);
+  await sights(name);
+  if (name !== names[names.length - 1]) await browser.close();
+}
 
 // What the page loads, and how soon its first frame is there.
 let bytes = 0, gzipped = 0;
@@ -172,7 +189,8 @@ for (let i = 0; i < 5; ++i) {
   firsts.push(await page.evaluate(() => window.firstPutAt));
   await page.close();
 }
-console.log(`navigation to the first frame: ${median(firsts).toFixed(0)} ms (${Math.min(...firsts).toFixed(0)} to ` +
+console.log(`navigation to the first frame in ${names[names.length - 1]}: ${median(firsts).toFixed(0)} ms (` +
+            `${Math.min(...firsts).toFixed(0)} to ` +
             `${Math.max(...firsts).toFixed(0)}), 1920x1080, local server`);
 
 await browser.close();
