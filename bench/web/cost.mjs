@@ -11,9 +11,10 @@
 //
 //   node bench/web/cost.mjs [ROUNDS]      (PAVO_SITE: the built page, build/web/site;
 //                                          COST_BROWSERS: chromium,firefox; COST_SIZES=none:
-//                                          no rounds a frame)
+//                                          no rounds a frame; COST_BEFORE: another build's
+//                                          site, measured as "before" in the same turns)
 import {spawn} from 'node:child_process';
-import {copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync} from 'node:fs';
+import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
@@ -28,11 +29,22 @@ const here = new URL('.', import.meta.url).pathname;
 const folder = mkdtempSync(join(tmpdir(), 'pavo-cost-'));
 for (const name of readdirSync(site)) copyFileSync(join(site, name), join(folder, name));
 copyFileSync(join(here, 'floor.html'), join(folder, 'floor.html'));
+// A build to compare with is measured in the same turns, in the same browser: runs apart on this
+// kind of machine differ by more than most changes do.
+const before = process.env.COST_BEFORE ? resolve(process.env.COST_BEFORE) : null;
+if (before) {
+  mkdirSync(join(folder, 'before'));
+  for (const name of readdirSync(before)) copyFileSync(join(before, name), join(folder, 'before', name));
+}
+const kinds = before ? ['floor', 'before', 'pavo', 'naive'] : ['floor', 'pavo', 'naive'];
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const ticksPerSecond = 100;  // USER_HZ, in which /proc/PID/stat counts
 
-// CPU seconds so far of `root` and every process below it.
+// CPU seconds so far of `root` and every process below it, those that have ended included: each
+// process (by PID and start time) counts with the last time read of it, so that one that ends
+// in a round neither takes its time with it nor hands it to the parent that reaps it.
+const lastRead = new Map();
 function treeCpuSeconds(root) {
   const parents = new Map(), cpu = new Map();
   for (const name of readdirSync('/proc')) {
@@ -45,17 +57,18 @@ function treeCpuSeconds(root) {
     }
     const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
     parents.set(Number(name), Number(fields[1]));
-    cpu.set(Number(name), Number(fields[11]) + Number(fields[12]));
+    cpu.set(Number(name), {ticks: Number(fields[11]) + Number(fields[12]), started: fields[19]});
   }
-  let total = 0;
-  for (const [pid, ticks] of cpu) {
+  for (const [pid, {ticks, started}] of cpu) {
     for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
       if (p === root) {
-        total += ticks;
+        lastRead.set(`${pid}@${started}`, ticks);
         break;
       }
     }
   }
+  let total = 0;
+  for (const ticks of lastRead.values()) total += ticks;
   return total / ticksPerSecond;
 }
 
@@ -99,7 +112,7 @@ async function measure(kind, width, height, seconds = 6) {
   const page = await browser.newPage();
   await page.setViewport({width, height, deviceScaleFactor: 1});
   if (kind === 'naive') await page.evaluateOnNewDocument(putWholeFrames);
-  await page.goto(address + (kind === 'floor' ? 'floor.html' : ''));
+  await page.goto(address + ({floor: 'floor.html', before: 'before/'}[kind] ?? ''));
   const frames = () => page.evaluate(() => (window.floorFrames ?? window.Module?.pavo?.presents ?? 0));
   await sleep(2000);
   const cpu0 = treeCpuSeconds(root), frames0 = await frames();
@@ -112,22 +125,22 @@ async function measure(kind, width, height, seconds = 6) {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 async function framesAtSizes(name) {
 for (const [width, height] of (process.env.COST_SIZES === 'none' ? [] : [[1920, 1080], [3840, 2160]])) {
-  const results = {pavo: [], floor: [], naive: []};
+  const results = Object.fromEntries(kinds.map((kind) => [kind, []]));
   for (let round = 0; round < rounds; ++round) {
-    for (const kind of ['floor', 'pavo', 'naive']) results[kind].push(await measure(kind, width, height));
+    for (const kind of kinds) results[kind].push(await measure(kind, width, height));
   }
   const m = Object.fromEntries(Object.entries(results).map(([kind, values]) => [kind, median(values)]));
   const range = (values) => `${Math.min(...values).toFixed(2)} to ${Math.max(...values).toFixed(2)}`;
   console.log(`${width}x${height}, CPU ms a frame, whole ${name}, medians of ${rounds}:`);
-  for (const kind of ['floor', 'pavo', 'naive']) console.log(`  ${kind.padEnd(6)} ${m[kind].toFixed(2)} (${range(results[kind])})`);
+  for (const kind of kinds) console.log(`  ${kind.padEnd(6)} ${m[kind].toFixed(2)} (${range(results[kind])})`);
   console.log(`  pavo / floor ${(m.pavo / m.floor).toFixed(2)}   naive / floor ${(m.naive / m.floor).toFixed(2)}` +
-              `   pavo / naive ${(m.pavo / m.naive).toFixed(2)}`);
+              `   pavo / naive ${(m.pavo / m.naive).toFixed(2)}` +
+              (before ? `   before / floor ${(m.before / m.floor).toFixed(2)}` : ''));
 }
 }
 
 // CPU milliseconds a second at 1920x1080: a blank tab alone, then pavo's page shown beside it,
-// then pavo's page behind it. (A process closed takes its CPU out of the sum: nothing closes
-// until the three are measured.)
+// then pavo's page behind it.
 async function shownAndHidden(seconds = 6) {
   const perSecond = async () => {
     const cpu0 = treeCpuSeconds(root);
