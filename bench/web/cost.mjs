@@ -123,20 +123,22 @@ async function measure(kind, width, height, seconds = 6) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+// The floor, pavo, the naive page (and a build before) a frame, in turns, at both sizes.
 async function framesAtSizes(name) {
-for (const [width, height] of (process.env.COST_SIZES === 'none' ? [] : [[1920, 1080], [3840, 2160]])) {
-  const results = Object.fromEntries(kinds.map((kind) => [kind, []]));
-  for (let round = 0; round < rounds; ++round) {
-    for (const kind of kinds) results[kind].push(await measure(kind, width, height));
+  const sizes = process.env.COST_SIZES === 'none' ? [] : [[1920, 1080], [3840, 2160]];
+  for (const [width, height] of sizes) {
+    const results = Object.fromEntries(kinds.map((kind) => [kind, []]));
+    for (let round = 0; round < rounds; ++round) {
+      for (const kind of kinds) results[kind].push(await measure(kind, width, height));
+    }
+    const m = Object.fromEntries(Object.entries(results).map(([kind, values]) => [kind, median(values)]));
+    const range = (values) => `${Math.min(...values).toFixed(2)} to ${Math.max(...values).toFixed(2)}`;
+    console.log(`${width}x${height}, CPU ms a frame, whole ${name}, medians of ${rounds}:`);
+    for (const kind of kinds) console.log(`  ${kind.padEnd(6)} ${m[kind].toFixed(2)} (${range(results[kind])})`);
+    console.log(`  pavo / floor ${(m.pavo / m.floor).toFixed(2)}   naive / floor ${(m.naive / m.floor).toFixed(2)}` +
+                `   pavo / naive ${(m.pavo / m.naive).toFixed(2)}` +
+                (before ? `   before / floor ${(m.before / m.floor).toFixed(2)}` : ''));
   }
-  const m = Object.fromEntries(Object.entries(results).map(([kind, values]) => [kind, median(values)]));
-  const range = (values) => `${Math.min(...values).toFixed(2)} to ${Math.max(...values).toFixed(2)}`;
-  console.log(`${width}x${height}, CPU ms a frame, whole ${name}, medians of ${rounds}:`);
-  for (const kind of kinds) console.log(`  ${kind.padEnd(6)} ${m[kind].toFixed(2)} (${range(results[kind])})`);
-  console.log(`  pavo / floor ${(m.pavo / m.floor).toFixed(2)}   naive / floor ${(m.naive / m.floor).toFixed(2)}` +
-              `   pavo / naive ${(m.pavo / m.naive).toFixed(2)}` +
-              (before ? `   before / floor ${(m.before / m.floor).toFixed(2)}` : ''));
-}
 }
 
 // CPU milliseconds a second at 1920x1080: a blank tab alone, then pavo's page shown beside it,
