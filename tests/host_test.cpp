@@ -1,5 +1,6 @@
 // The window procedure on the Linux layer: the key state machine, ticks and painting.
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace {
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
-// On both kinds of window image: one surface, and a ring of buffers the screen holds.
+// On each kind of window image: one surface, a ring of buffers the screen holds, and none (the
+// drawing handed to the display as it is made).
 class Host : public LayerFixture, public testing::WithParamInterface<OffscreenImageKind> {
 protected:
     void SetUp() override {
@@ -236,10 +238,14 @@ TEST_P(Host, ANewScreenSizeEndsTheRunToStartOverAndTheSameSizeDoesNot) {
     EXPECT_TRUE(hostState.restartAtNewSize);
 }
 
+std::string KindName(const testing::TestParamInfo<OffscreenImageKind>& kind) {
+    const char* const names[] = {"Surface", "BufferRing", "NoImage"};
+    return names[static_cast<int>(kind.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(OnEachImageKind, Host,
-                         testing::Values(OffscreenImageKind::kSurface, OffscreenImageKind::kBufferRing),
-                         [](const testing::TestParamInfo<OffscreenImageKind>& kind) {
-                             return kind.param == OffscreenImageKind::kSurface ? "Surface" : "BufferRing";
-                         });
+                         testing::Values(OffscreenImageKind::kSurface, OffscreenImageKind::kBufferRing,
+                                         OffscreenImageKind::kNoImage),
+                         KindName);
 
 }  // namespace

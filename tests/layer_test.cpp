@@ -261,6 +261,69 @@ TEST_F(LayerWindow, RepeatedCopiesOfChangingImagesAndSubRectanglesStayExact) {
     }
 }
 
+// A display that keeps no image takes each copy and fill as the paint makes it, clipped to the
+// invalid area, the window and the source exactly as a copy into an image is; what the screen
+// shows after each paint, and the areas presented, are the image's.
+TEST_F(LayerWindow, ADisplayWithoutAnImageTakesTheSameDrawingAsAnImage) {
+    constexpr int kW = 40, kH = 12, kSourceW = 30, kSourceH = 9;
+    struct Copy {
+        const char* what;
+        RECT invalid;
+        int x, y, w, h, xSrc, ySrc;
+    };
+    const Copy copies[] = {
+        {"the whole source at the corner", {0, 0, kW, kH}, 0, 0, kSourceW, kSourceH, 0, 0},
+        {"past the window's right and bottom", {0, 0, kW, kH}, 20, 5, kSourceW, kSourceH, 0, 0},
+        {"clipped to the invalid area", {5, 2, 17, 8}, 0, 0, kSourceW, kSourceH, 0, 0},
+        {"a rectangle inside the source", {0, 0, kW, kH}, 3, 1, 10, 5, 12, 2},
+        {"from outside the source and the window", {0, 0, kW, kH}, -4, -2, 16, 8, -6, -3},
+        {"past the source's right and top", {0, 0, kW, kH}, 6, 4, 8, 8, 26, 5},
+    };
+    std::vector<uint8_t> bits(DibRowLength(kSourceW) * kSourceH);
+    for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>(i * 73 + 19);
+    const BITMAPINFO info = Header24(kSourceW, kSourceH);
+    struct Painted {
+        std::vector<uint32_t> shown;
+        RECT presented;
+    };
+    const auto paintAll = [&](OffscreenImageKind kind) {
+        OffscreenConfigure(Setup(kind));
+        Reopen("LayerTest", RecordingProc, kW, kH, brush);
+        ShowWindow(hwnd, SW_SHOWNORMAL);
+        UpdateWindow(hwnd);  // erased red
+        std::vector<Painted> painted;
+        for (const Copy& c : copies) {
+            InvalidateRect(hwnd, &c.invalid, FALSE);
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(hwnd, &paint);
+            StretchDIBits(dc, c.x, c.y, c.w, c.h, c.xSrc, c.ySrc, c.w, c.h, bits.data(), &info, DIB_RGB_COLORS,
+                          SRCCOPY);
+            EndPaint(hwnd, &paint);
+            Painted p{{}, WinapiPresented().areas[0]};
+            for (int y = 0; y < kH; ++y) {
+                for (int x = 0; x < kW; ++x) p.shown.push_back(ShownPixel(x, y));
+            }
+            painted.push_back(p);
+        }
+        return painted;
+    };
+    const std::vector<Painted> onImage = paintAll(OffscreenImageKind::kSurface);
+    const int lookups = WinapiPresented().imageLookups;
+    const std::vector<Painted> drawn = paintAll(OffscreenImageKind::kNoImage);
+    EXPECT_EQ(WinapiPresented().imageLookups, lookups) << "no image was asked for";
+    EXPECT_EQ(drawn[0].shown[0], ScreenXrgb(bits.data(), DibRowLength(kSourceW), kSourceH, 0, 0))
+        << "the source's top-left pixel is not at the corner";
+    EXPECT_EQ(drawn[0].shown[kW - 1], 0xFF0000u) << "the erase's red is not beside the source";
+    for (size_t i = 0; i < std::size(copies); ++i) {
+        const RECT a = onImage[i].presented, b = drawn[i].presented;
+        EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom) << copies[i].what;
+        for (int at = 0; at < kW * kH; ++at) {
+            ASSERT_EQ(drawn[i].shown[size_t(at)], onImage[i].shown[size_t(at)])
+                << copies[i].what << ": pixel " << at % kW << "," << at / kW;
+        }
+    }
+}
+
 TEST_F(LayerWindow, RefusesBitmapFormsOutsideTheSubset) {
     ShowWindow(hwnd, SW_SHOWNORMAL);
     PAINTSTRUCT paint;

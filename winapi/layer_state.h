@@ -48,7 +48,8 @@ struct WinapiDc {
     int dirtyCount = 0;
     bool painting = false;  // between BeginPaint and EndPaint
     // The window image, looked up once as the paint begins: nothing between BeginPaint and
-    // EndPaint can replace it, since events are only taken while no paint runs.
+    // EndPaint can replace it, since events are only taken while no paint runs. Null where the
+    // display takes the drawing itself (DisplayTakesDrawing).
     const DisplayImage* image = nullptr;
     bool copiesToFinish = false;  // the bitmap copy wrote around the cache since BeginPaint
 };

@@ -3,7 +3,9 @@
 //
 // A paint's drawing lands in the display's window image, clipped to the invalid area as Win32
 // clips a paint DC. The image is looked up once as the paint begins; EndPaint fences the bitmap
-// copy's writes once and hands the display every area the drawing changed in one call.
+// copy's writes once and hands the display every area the drawing changed in one call. A display
+// that keeps no image (a page's canvas) takes each copy and fill itself as it is made, clipped
+// the same way, and the hand-over only ends the paint.
 //
 // Differs from Win32: there is one paint DC, good only between BeginPaint and EndPaint;
 // StretchDIBits takes only what the host uses, an unscaled copy of a bottom-up 24-bit BI_RGB
@@ -57,6 +59,12 @@ void FillArea(const DisplayImage& image, const DisplayRect& r, uint32_t pixel) {
     }
 }
 
+// What a paint may draw in: its image, or the window where the display takes the drawing.
+DisplayRect DrawingBounds(const WinapiDc& dc) {
+    if (dc.image != nullptr) return DisplayRect{0, 0, dc.image->width, dc.image->height};
+    return DisplayRect{0, 0, layer.window.width, layer.window.height};
+}
+
 void MarkDirty(WinapiDc& dc, const DisplayRect& r) {
     if (RectIsEmpty(r)) return;
     // A copy over what the erase just filled is one area, not two.
@@ -104,12 +112,16 @@ void PresentWholeWindow() {
 
 bool EraseBackground(HWND hwnd, HDC dc) {
     WinapiWindow& window = layer.window;
-    if (hwnd != &window || dc == nullptr || window.background == nullptr || dc->image == nullptr) return false;
-    const DisplayImage& image = *dc->image;
+    if (hwnd != &window || dc == nullptr || window.background == nullptr || !dc->painting) return false;
     DisplayRect r = dc->clip;
-    if (!ClipRect(r, DisplayRect{0, 0, image.width, image.height})) return true;
+    if (!ClipRect(r, DrawingBounds(*dc))) return true;
     const COLORREF c = window.background->color;  // 0x00BBGGRR
-    FillArea(image, r, MapColour(image, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    const uint8_t red = c & 0xFF, green = (c >> 8) & 0xFF, blue = (c >> 16) & 0xFF;
+    if (dc->image != nullptr) {
+        FillArea(*dc->image, r, MapColour(*dc->image, red, green, blue));
+    } else {
+        DisplayFillArea(r, red, green, blue);
+    }
     MarkDirty(*dc, r);
     return true;
 }
@@ -127,7 +139,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     dc.clip = window.invalid ? window.invalidRect : DisplayRect{};
     dc.dirtyCount = 0;
     dc.painting = true;
-    dc.image = &DisplayWindowImage();
+    dc.image = DisplayTakesDrawing() ? nullptr : &DisplayWindowImage();
     dc.copiesToFinish = false;
     const bool erase = window.eraseInvalid;
     window.invalid = false;  // the area is valid again once painting begins
@@ -175,18 +187,11 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         destWidth != srcWidth || destHeight != srcHeight || srcWidth <= 0 || srcHeight <= 0) {
         return 0;
     }
-    const DisplayImage& image = *dc.image;
 
     // The source rectangle's origin is its lower-left corner, as for any bottom-up DIB.
     const int64_t rowLength = (int64_t(header.biWidth) * 3 + 3) / 4 * 4;
     DisplayRect target = {xDest, yDest, xDest + destWidth, yDest + destHeight};
-    if (!ClipRect(target, dc.clip) || !ClipRect(target, DisplayRect{0, 0, image.width, image.height})) {
-        return srcHeight;
-    }
-    // The fast path: 32-bit 0x00RRGGBB pixels, the format of every true-colour X display (or a
-    // canvas's red, green, blue and alpha bytes), in rows of whole words, with the image's marks.
-    const bool xrgb = TakesRowCopies(image) && image.width == window.width && image.height == window.height;
-    const auto copyRow = RowCopiesInRgba(image) ? CopyRowRgba : CopyRow;
+    if (!ClipRect(target, dc.clip) || !ClipRect(target, DrawingBounds(dc))) return srcHeight;
     // The columns and rows the source holds; those outside it are left alone.
     const int64_t sourceX = xSrc + (target.left - xDest);
     const int64_t skip = sourceX < 0 ? -sourceX : 0;
@@ -202,6 +207,19 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     if (RectIsEmpty(copied)) return srcHeight;
     const int left = copied.left, pixels = copied.right - copied.left;
     const uint8_t* source = static_cast<const uint8_t*>(bits);
+    if (dc.image == nullptr) {
+        const int64_t topRow = sourceRowAt0 - copied.top;  // window rows go down, a bottom-up source's up
+        DisplayCopyRows(
+            DisplayBitmapRows{source + topRow * rowLength + (sourceX + skip) * 3, static_cast<ptrdiff_t>(-rowLength)},
+            copied);
+        MarkDirty(dc, copied);
+        return srcHeight;
+    }
+    const DisplayImage& image = *dc.image;
+    // The fast path: 32-bit 0x00RRGGBB pixels, the format of every true-colour X display (or
+    // bytes red, green, blue and alpha), in rows of whole words, with the image's marks.
+    const bool xrgb = TakesRowCopies(image) && image.width == window.width && image.height == window.height;
+    const auto copyRow = RowCopiesInRgba(image) ? CopyRowRgba : CopyRow;
     uint64_t* behind = xrgb ? ReadyToCopyArea(image, copied) : nullptr;
     if (!xrgb) ReadyAreaToWrite(image, copied);
     DisplayRect changedHere;  // what this call changed: one of the DC's changed areas
@@ -249,5 +267,5 @@ WinapiPresentLog WinapiPresented() {
 }
 
 const DisplayImage* WinapiWindowImage(HWND hwnd) {
-    return hwnd == &layer.window && layer.window.alive ? &DisplayWindowImage() : nullptr;
+    return hwnd == &layer.window && layer.window.alive && !DisplayTakesDrawing() ? &DisplayWindowImage() : nullptr;
 }

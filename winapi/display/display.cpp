@@ -236,6 +236,22 @@ void DisplayPresent(const DisplayRect* areas, int count) {
     choice.driver->present(areas, count < kMaxPresentAreas ? count : kMaxPresentAreas);
 }
 
+bool DisplayTakesDrawing() {
+    return choice.driver != nullptr && choice.driver->takesDrawing != nullptr && choice.driver->takesDrawing();
+}
+
+void DisplayCopyRows(const DisplayBitmapRows& rows, const DisplayRect& area) {
+    if (choice.driver != nullptr && choice.driver->copyRows != nullptr && !RectIsEmpty(area)) {
+        choice.driver->copyRows(rows, area);
+    }
+}
+
+void DisplayFillArea(const DisplayRect& area, uint8_t red, uint8_t green, uint8_t blue) {
+    if (choice.driver != nullptr && choice.driver->fillArea != nullptr && !RectIsEmpty(area)) {
+        choice.driver->fillArea(area, red, green, blue);
+    }
+}
+
 void DisplayPump() {
     if (choice.driver != nullptr) choice.driver->pump();
 }

@@ -15,6 +15,7 @@
 // ends the process with status 1, as a program with nothing left to show on must.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "winapi/display/display_events.h"
@@ -131,6 +132,22 @@ const DisplayImage& DisplayWindowImage();
 // The image's areas reach the screen, in one call for all of them: at most kMaxPresentAreas.
 constexpr int kMaxPresentAreas = 1280;
 void DisplayPresent(const DisplayRect* areas, int count);
+
+// --- Or no image: the drawing as it is made ------------------------------------------------------
+// A window that keeps its own pixels (a page's canvas) has no image beside them to be copied
+// again: the paint's copies and fills go to the window as they are made, and the present that
+// ends the paint only says so. Asked as each paint begins; where it says true, the window image
+// is never looked up.
+bool DisplayTakesDrawing();
+// Rows of a 24-bit bitmap, bytes blue, green, red.
+struct DisplayBitmapRows {
+    const uint8_t* first = nullptr;  // the pixel that lands on the area's top-left corner
+    ptrdiff_t step = 0;              // bytes from one row to the row below it on the window
+};
+// Puts the rows on the window's `area`, which lies inside it.
+void DisplayCopyRows(const DisplayBitmapRows& rows, const DisplayRect& area);
+// Fills the window's `area`, which lies inside it, with one colour.
+void DisplayFillArea(const DisplayRect& area, uint8_t red, uint8_t green, uint8_t blue);
 
 // --- Events and the wait -----------------------------------------------------------------------
 // Takes what the display has to say without waiting; then DisplayNextEvent hands it out in order.

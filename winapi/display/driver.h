@@ -43,6 +43,13 @@ struct DisplayDriver {
     // The window image, or null when there is none to be had.
     const DisplayImage* (*image)();
     void (*present)(const DisplayRect* areas, int count);
+    // All three null where every window has an image. Otherwise `takesDrawing` says whether the
+    // window open now has none (DisplayTakesDrawing), and then a paint's drawing comes through
+    // the other two, each onto the window at once; `image` is not asked, and `present` only
+    // ends the paint.
+    bool (*takesDrawing)();
+    void (*copyRows)(const DisplayBitmapRows& rows, const DisplayRect& area);
+    void (*fillArea)(const DisplayRect& area, uint8_t red, uint8_t green, uint8_t blue);
     void (*pump)();
     // The loop's sleep, as DisplayWait says; each back end waits on what its input comes by.
     void (*wait)(int timeoutMs, int wakeFd);

@@ -2,6 +2,7 @@
 // here, and its table of operations (driver.h).
 #include "winapi/display/offscreen/offscreen.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -9,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "winapi/bitmap_copy.h"
 #include "winapi/display/buffer_ring.h"
 #include "winapi/display/descriptor_wait.h"
 #include "winapi/display/display_errors.h"
@@ -48,6 +50,7 @@ struct OffscreenWindow {
     BufferRing ring;
     uint64_t shownAt[kRingBuffers] = {};
     DisplayImage image;
+    bool takesDrawing = false;    // no image: the paint's drawing comes straight to the screen
     std::vector<uint8_t> screen;  // what the screen shows, laid out as the image
     uint64_t presents = 0;
     const OffscreenCursor* cursor = nullptr;
@@ -74,7 +77,11 @@ bool MakeImage(OffscreenWindow& window) {
     image = DisplayImage{};
     image.width = window.width;
     image.height = window.height;
-    if (setup.image == OffscreenImageKind::kBufferRing) {
+    if (setup.image == OffscreenImageKind::kNoImage) {
+        // Only the screen, laid out as a surface of 0x00RRGGBB would be.
+        image.pitch = window.width * 4;
+        image.bytesPerPixel = 4;
+    } else if (setup.image == OffscreenImageKind::kBufferRing) {
         const int stride = (window.width * 4 + 63) / 64 * 64;
         if (!window.ringMemory.Take(size_t(stride) * size_t(window.height) * kRingBuffers)) {
             return DisplayFailNoImageMemory(window.width, window.height);
@@ -101,6 +108,7 @@ bool MakeImage(OffscreenWindow& window) {
         window.writes.mayBeLit = window.marks.data();
         image.writes = &window.writes;
     }
+    window.takesDrawing = setup.image == OffscreenImageKind::kNoImage;
     window.screen.assign(size_t(image.pitch) * size_t(window.height), 0);
     return true;
 }
@@ -209,7 +217,7 @@ void CloseCover(int id) {
 
 const DisplayImage* Image() {
     OffscreenWindow& window = offscreen.window;
-    if (!window.open) return nullptr;
+    if (!window.open || window.takesDrawing) return nullptr;
     if (offscreen.setup.image == OffscreenImageKind::kBufferRing) RingImage(window.ring, window.image);
     return &window.image;
 }
@@ -222,7 +230,7 @@ void Present(const DisplayRect* areas, int count) {
     if (offscreen.setup.image == OffscreenImageKind::kBufferRing) RingPainted(window.ring);
     // The screen takes only what it is told changed, as a compositor's damage or an X server's
     // update of a shared image.
-    for (int i = 0; i < count && offscreen.setup.keepsScreen; ++i) {
+    for (int i = 0; i < count && offscreen.setup.keepsScreen && !window.takesDrawing; ++i) {
         DisplayRect r = areas[i];
         if (!ClipRect(r, bounds)) continue;
         const size_t bytes = size_t(r.right - r.left) * size_t(image.bytesPerPixel);
@@ -237,6 +245,27 @@ void Present(const DisplayRect* areas, int count) {
         window.shownAt[window.ring.current] = window.presents;
         ReleaseHeldBuffers(window);
     }
+}
+
+bool TakesDrawing() { return offscreen.window.open && offscreen.window.takesDrawing; }
+
+uint32_t* ScreenRow(int y) {
+    OffscreenWindow& window = offscreen.window;
+    return reinterpret_cast<uint32_t*>(window.screen.data() + size_t(y) * size_t(window.image.pitch));
+}
+
+void CopyRows(const DisplayBitmapRows& rows, const DisplayRect& area) {
+    if (!offscreen.setup.keepsScreen) return;
+    for (int y = area.top; y < area.bottom; ++y) {
+        const uint8_t* in = rows.first + ptrdiff_t(y - area.top) * rows.step;
+        ConvertRowToXrgb(ScreenRow(y) + area.left, in, area.right - area.left, 0);
+    }
+}
+
+void FillArea(const DisplayRect& area, uint8_t red, uint8_t green, uint8_t blue) {
+    if (!offscreen.setup.keepsScreen) return;
+    const uint32_t pixel = uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
+    for (int y = area.top; y < area.bottom; ++y) std::fill(ScreenRow(y) + area.left, ScreenRow(y) + area.right, pixel);
 }
 
 void Pump() {
@@ -294,6 +323,9 @@ const DisplayDriver kOffscreenDriver = {
     .closeCover = CloseCover,
     .image = Image,
     .present = Present,
+    .takesDrawing = TakesDrawing,
+    .copyRows = CopyRows,
+    .fillArea = FillArea,
     .pump = Pump,
     .wait = Wait,
     .createCursor = CreateCursor,

@@ -1,9 +1,9 @@
 // offscreen.h - the off-screen display: a back end of the layer's own, with no server behind
 // it, for the layer's tests and benchmarks. Its screen, monitors and input are what a test sets
 // up here; its window image is memory, of either kind a real display hands out (a surface
-// shared with the screen, as X11's; a ring of buffers the screen holds, as Wayland's); and what
-// the screen shows is a copy of its own, taken only from the areas presented, so that a test
-// sees what a user would. It is never chosen from the environment: DisplayUseOffscreen
+// shared with the screen, as X11's; a ring of buffers the screen holds, as Wayland's), or there
+// is none (a page's canvas); and what the screen shows is a copy of its own, taken only from the
+// areas presented or the drawing handed over, so that a test sees what a user would. It is never chosen from the environment: DisplayUseOffscreen
 // (test_hooks.h) takes it.
 //
 // Error convention: none; the calls below only set up and read back.
@@ -20,6 +20,9 @@ enum class OffscreenImageKind {
     // A ring of buffers on cache lines, each held by the screen once presented until
     // `screenHolds` later presents (a compositor's releases), caught up from one another.
     kBufferRing,
+    // None: the window keeps its own pixels, as a page's canvas does, and the paint's copies and
+    // fills reach the screen as they are made (DisplayTakesDrawing); shown as 0x00RRGGBB.
+    kNoImage,
 };
 
 struct OffscreenSetup {
