@@ -33,12 +33,6 @@ void ConvertRowToXrgb(uint32_t* out, const uint8_t* in, int count, uint32_t alph
     }
 }
 
-void ConvertRowToRgba(uint32_t* out, const uint8_t* in, int count, uint32_t alpha) {
-    for (int i = 0; i < count; ++i, in += 3) {
-        out[i] = (uint32_t(in[2]) | uint32_t(in[1]) << 8 | uint32_t(in[0]) << 16) | alpha;
-    }
-}
-
 namespace {
 
 // =============================================================================================
@@ -243,6 +237,19 @@ CopySpan CopyRowWith(uint32_t* image, const CopyRowBits& bits, const uint8_t* so
 }
 
 }  // namespace
+
+// The page converts whole areas with it (a canvas keeps no marks to skip by), so there it goes a
+// group at a time where it can.
+void ConvertRowToRgba(uint32_t* out, const uint8_t* in, int count, uint32_t alpha) {
+    int i = 0;
+#if !defined(__SSE2__) && defined(__wasm_simd128__)
+    for (; i + kCopyGroup <= count; i += kCopyGroup) WasmGroups::Write<true>(out + i, in + 3 * i, alpha);
+#endif
+    for (; i < count; ++i) {
+        const uint8_t* pixel = in + 3 * i;
+        out[i] = (uint32_t(pixel[2]) | uint32_t(pixel[1]) << 8 | uint32_t(pixel[0]) << 16) | alpha;
+    }
+}
 
 // Each copy starts on a 64-byte line, so that its loops fall the same way against the
 // processor's fetch blocks in every build, whatever else the linker places before it

@@ -11,7 +11,7 @@ EM_JS(void, pavo_page_start, (), {
         canvas.id = "pavo";
         document.body.appendChild(canvas);
     }
-    const page = {canvas, context: canvas.getContext("2d", {alpha: false}), image: null, imageAt: 0,
+    const page = {canvas, context: canvas.getContext("2d", {alpha: false}), band: null, bandAt: 0,
                   pixels: [0, 0], measured: false, hidePointer: false, wake: null, presents: 0};
     Module.pavo = page;
     // The canvas's device pixels as the browser lays them out: exact where it says
@@ -68,24 +68,22 @@ EM_JS(void, pavo_page_set_canvas_size, (int width, int height), {
     const page = Module.pavo;
     page.canvas.width = width;
     page.canvas.height = height;
-    page.image = null;
 });
 
-// The ImageData is a view of the image in the module's memory, made again only when the image
-// or the memory moved: putting an area copies that area alone.
-EM_JS(void, pavo_page_put, (const uint8_t* pixels, int width, int height, const int* rects, int count), {
+// The ImageData is a view of the band in the module's memory, made again only when the band or
+// the memory moved: putting an area copies that area alone.
+EM_JS(void, pavo_page_put_band, (const void* band, int width, int rows, int left, int top, int right, int bottom), {
     const page = Module.pavo;
-    if (!page.image || page.image.data.buffer !== HEAPU8.buffer || page.imageAt !== pixels ||
-        page.image.width !== width || page.image.height !== height) {
-        page.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
-        page.imageAt = pixels;
+    if (!page.band || page.band.data.buffer !== HEAPU8.buffer || page.bandAt !== band || page.band.width !== width ||
+        page.band.height !== rows) {
+        page.band = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, band, width * rows * 4), width, rows);
+        page.bandAt = band;
     }
-    const context = page.context, image = page.image;
-    ++page.presents;  // what the page has shown: read by its tests
-    for (let i = 0, at = rects >> 2; i < count; ++i, at += 4) {
-        const left = HEAP32[at], top = HEAP32[at + 1];
-        context.putImageData(image, 0, 0, left, top, HEAP32[at + 2] - left, HEAP32[at + 3] - top);
-    }
+    page.context.putImageData(page.band, 0, top, left, 0, right - left, bottom - top);
+});
+
+EM_JS(void, pavo_page_presented, (), {
+    ++Module.pavo.presents;  // what the page has shown: read by its tests
 });
 
 EM_JS(int, pavo_page_has_focus, (), { return document.hasFocus() ? 1 : 0; });
@@ -148,10 +146,11 @@ void PageEstimatePixels(int& width, int& height) { pavo_page_estimate_pixels(&wi
 
 void PageSetCanvasSize(int width, int height) { pavo_page_set_canvas_size(width, height); }
 
-void PagePut(const uint8_t* pixels, int width, int height, const DisplayRect* areas, int count) {
-    static_assert(sizeof(DisplayRect) == 4 * sizeof(int), "the page reads areas as four ints");
-    pavo_page_put(pixels, width, height, reinterpret_cast<const int*>(areas), count);
+void PagePutBand(const void* band, int width, int rows, const DisplayRect& area) {
+    pavo_page_put_band(band, width, rows, area.left, area.top, area.right, area.bottom);
 }
+
+void PagePresented() { pavo_page_presented(); }
 
 void PageRequestFullscreen() { pavo_page_request_fullscreen(); }
 

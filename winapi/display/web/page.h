@@ -1,5 +1,5 @@
 // page.h - what the web back end asks of the page, in the page's own script (page.cpp, small
-// pieces of JavaScript): the canvas, its size in device pixels, putting changed areas on it,
+// pieces of JavaScript): the canvas, its size in device pixels, putting rows of pixels on it,
 // full screen, the pointer's look, and the sleep that hands the browser its turn.
 //
 // Error convention: none; a page without a canvas gets one, and what the browser refuses (full
@@ -21,9 +21,11 @@ void PageCanvasCss(double& width, double& height);
 void PageEstimatePixels(int& width, int& height);
 // The canvas's own pixels, width x height.
 void PageSetCanvasSize(int width, int height);
-// Puts the areas of an image of bytes red, green, blue, alpha (width x height, packed rows) on
-// the canvas, each as a dirty rectangle.
-void PagePut(const uint8_t* pixels, int width, int height, const DisplayRect* areas, int count);
+// Puts `area` of the canvas from a band of `rows` packed rows of bytes red, green, blue and
+// alpha, `width` pixels each: the area's top row is the band's first, at the same columns.
+void PagePutBand(const void* band, int width, int rows, const DisplayRect& area);
+// A paint has ended: one more frame shown, as the page's tests count them.
+void PagePresented();
 void PageRequestFullscreen();
 // Whether the page has the keyboard now (document.hasFocus).
 bool PageHasFocus();

@@ -1,19 +1,20 @@
 // window.cpp - the web back end's table of operations (driver.h): the browser's viewport is the
-// screen, one monitor; the page's canvas is the window, at the viewport's device pixels; its
-// image is memory of bytes red, green, blue and alpha, whose changed areas are put on the canvas
-// as they are presented; the loop's sleep hands the browser its turn, and what the page says
-// while it has it wakes the loop.
+// screen, one monitor; the page's canvas is the window, at the viewport's device pixels, and
+// takes a paint's drawing as it is made, with no window image (a canvas keeps its own pixels);
+// the loop's sleep hands the browser its turn, and what the page says while it has it wakes the
+// loop.
 #include "winapi/display/web/state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "winapi/bitmap_copy.h"
 #include "winapi/display/display_errors.h"
 #include "winapi/display/driver.h"
 #include "winapi/display/events.h"
 #include "winapi/display/web/input.h"
 #include "winapi/display/web/page.h"
-#include "winapi/display/written_bits.h"
 
 WebState web;
 
@@ -74,30 +75,12 @@ bool OpenWindow(const DisplayWindowRequest& request) {
     }
     if (request.wallpaper) return DisplayFail(DisplayErrorKind::kNotSupported, "a page has no desktop to lie under");
     window = WebWindow{};
-    // Rows are packed, as the canvas takes them; the image starts a 64-byte line.
-    const size_t bytes = size_t(request.width) * size_t(request.height) * 4;
-    window.memory.reset(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
-    if (window.memory == nullptr) return DisplayFailNoImageMemory(request.width, request.height);
+    const size_t bytes = size_t(request.width) * kBandRows * 4;
+    window.band.reset(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
+    if (window.band == nullptr) return DisplayFailNoImageMemory(request.width, request.height);
     window.width = request.width;
     window.height = request.height;
     window.saver = request.topmost;
-    uint8_t* start = static_cast<uint8_t*>(window.memory.get());
-    // What the canvas shows at first is not the image's: every group may be lit.
-    window.writes.wordsPerRow = WrittenWords(request.width);
-    window.marks.assign(size_t(window.writes.wordsPerRow) * size_t(request.height), ~uint64_t(0));
-    window.writes.mayBeLit = window.marks.data();
-    DisplayImage& image = window.image;
-    image.pixels = start;
-    image.width = request.width;
-    image.height = request.height;
-    image.pitch = request.width * 4;
-    image.bytesPerPixel = 4;
-    image.redMask = 0xFFu;
-    image.greenMask = 0xFF00u;
-    image.blueMask = 0xFF0000u;
-    image.alphaMask = 0xFF000000u;
-    image.serial = NextImageSerial();
-    image.writes = &window.writes;
     PageSetCanvasSize(request.width, request.height);
     window.open = true;
     return true;
@@ -138,12 +121,43 @@ int OpenCover(const DisplayRect&, uint8_t, uint8_t, uint8_t) {
 
 void Nothing(int) {}
 
-const DisplayImage* Image() { return web.window.open ? &web.window.image : nullptr; }
+const DisplayImage* Image() { return nullptr; }
 
-void Present(const DisplayRect* areas, int count) {
-    const WebWindow& window = web.window;
-    if (!window.open) return;
-    PagePut(window.image.pixels, window.width, window.height, areas, count);
+bool TakesDrawing() { return web.window.open; }
+
+uint32_t* BandRow(int row) { return static_cast<uint32_t*>(web.window.band.get()) + size_t(row) * web.window.width; }
+
+// Each kBandRows rows of the area are converted into the band, at their own columns, and put
+// while they are still in the processor's cache: from a window image as large as the canvas
+// they would be read back from memory.
+void CopyRows(const DisplayBitmapRows& rows, const DisplayRect& area) {
+    const int width = area.right - area.left;
+    for (int top = area.top; top < area.bottom; top += kBandRows) {
+        const int count = std::min(kBandRows, area.bottom - top);
+        for (int row = 0; row < count; ++row) {
+            ConvertRowToRgba(BandRow(row) + area.left, rows.first + ptrdiff_t(top - area.top + row) * rows.step, width,
+                             0xFF000000u);
+        }
+        PagePutBand(web.window.band.get(), web.window.width, kBandRows,
+                    DisplayRect{area.left, top, area.right, top + count});
+    }
+}
+
+void FillArea(const DisplayRect& area, uint8_t red, uint8_t green, uint8_t blue) {
+    const uint32_t pixel = 0xFF000000u | uint32_t(blue) << 16 | uint32_t(green) << 8 | red;  // bytes r, g, b, a
+    for (int row = 0; row < kBandRows && row < area.bottom - area.top; ++row) {
+        std::fill(BandRow(row) + area.left, BandRow(row) + area.right, pixel);
+    }
+    for (int top = area.top; top < area.bottom; top += kBandRows) {
+        PagePutBand(web.window.band.get(), web.window.width, kBandRows,
+                    DisplayRect{area.left, top, area.right, std::min(top + kBandRows, area.bottom)});
+    }
+}
+
+// The paint's drawing is on the canvas already.
+void Present(const DisplayRect*, int) {
+    if (!web.window.open) return;
+    PagePresented();
     web.window.presentedSinceTurn = true;
 }
 
@@ -211,6 +225,9 @@ const DisplayDriver kWebDriver = {
     .closeCover = Nothing,
     .image = Image,
     .present = Present,
+    .takesDrawing = TakesDrawing,
+    .copyRows = CopyRows,
+    .fillArea = FillArea,
     .pump = Pump,
     .wait = Wait,
     .createCursor = CreateCursor,
