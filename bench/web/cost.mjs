@@ -2,7 +2,6 @@
 // and of headless Firefox (from /proc), a frame, while it shows, at 1920x1080 and 3840x2160:
 //   pavo    the page as it is built (build/web/site): each frame's changed parts put
 //   floor   a page that changes a 16x16 square each 20 ms: what showing any change costs
-//   naive   the page again with the whole frame put each tick instead of its parts
 // and their ratios, measured in turns in one browser; then the page's CPU a second shown and
 // behind another tab (puppeteer's Chromium, as a kiosk's, does not slow a hidden tab's timers);
 // then, once, the sizes of what the page loads and the time from navigation to its first frame.
@@ -36,7 +35,7 @@ if (before) {
   mkdirSync(join(folder, 'before'));
   for (const name of readdirSync(before)) copyFileSync(join(before, name), join(folder, 'before', name));
 }
-const kinds = before ? ['floor', 'before', 'pavo', 'naive'] : ['floor', 'pavo', 'naive'];
+const kinds = before ? ['floor', 'before', 'pavo'] : ['floor', 'pavo'];
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const ticksPerSecond = 100;  // USER_HZ, in which /proc/PID/stat counts
@@ -72,19 +71,6 @@ function treeCpuSeconds(root) {
   return total / ticksPerSecond;
 }
 
-// The whole frame put once a tick, for the naive page: the first put of a task puts all of it,
-// the rest of that task's puts nothing.
-function putWholeFrames() {
-  const put = CanvasRenderingContext2D.prototype.putImageData;
-  let putThisTask = false;
-  CanvasRenderingContext2D.prototype.putImageData = function (image, x, y) {
-    if (putThisTask) return;
-    putThisTask = true;
-    setTimeout(() => (putThisTask = false), 0);
-    put.call(this, image, x, y);
-  };
-}
-
 // The first frame's time after navigation starts, in the page's clock.
 function noteFirstPut() {
   const put = CanvasRenderingContext2D.prototype.putImageData;
@@ -111,7 +97,6 @@ let browser, root;
 async function measure(kind, width, height, seconds = 6) {
   const page = await browser.newPage();
   await page.setViewport({width, height, deviceScaleFactor: 1});
-  if (kind === 'naive') await page.evaluateOnNewDocument(putWholeFrames);
   await page.goto(address + ({floor: 'floor.html', before: 'before/'}[kind] ?? ''));
   const frames = () => page.evaluate(() => (window.floorFrames ?? window.Module?.pavo?.presents ?? 0));
   await sleep(2000);
@@ -123,7 +108,7 @@ async function measure(kind, width, height, seconds = 6) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-// The floor, pavo, the naive page (and a build before) a frame, in turns, at both sizes.
+// The floor, pavo (and a build before) a frame, in turns, at both sizes.
 async function framesAtSizes(name) {
   const sizes = process.env.COST_SIZES === 'none' ? [] : [[1920, 1080], [3840, 2160]];
   for (const [width, height] of sizes) {
@@ -135,9 +120,9 @@ async function framesAtSizes(name) {
     const range = (values) => `${Math.min(...values).toFixed(2)} to ${Math.max(...values).toFixed(2)}`;
     console.log(`${width}x${height}, CPU ms a frame, whole ${name}, medians of ${rounds}:`);
     for (const kind of kinds) console.log(`  ${kind.padEnd(6)} ${m[kind].toFixed(2)} (${range(results[kind])})`);
-    console.log(`  pavo / floor ${(m.pavo / m.floor).toFixed(2)}   naive / floor ${(m.naive / m.floor).toFixed(2)}` +
-                `   pavo / naive ${(m.pavo / m.naive).toFixed(2)}` +
-                (before ? `   before / floor ${(m.before / m.floor).toFixed(2)}` : ''));
+    console.log(`  pavo / floor ${(m.pavo / m.floor).toFixed(2)}` +
+                (before ? `   before / floor ${(m.before / m.floor).toFixed(2)}` +
+                          `   pavo / before ${(m.pavo / m.before).toFixed(2)}` : ''));
   }
 }
 
