@@ -3,10 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 
 #include "winapi/display/display.h"
+#include "winapi/display/web/canvas_copy.h"
 
 // What the page has said of the pointer, full screen and the tab, recorded by its callbacks as
 // the browser runs them (input.cpp); its events go straight into the display's queue.
@@ -20,21 +19,13 @@ struct WebInput {
 };
 
 // The canvas the window is (window.cpp). It keeps its own pixels, so there is no window image:
-// each copy and fill is converted into a band of rows and put on the canvas at once, from memory
-// the processor still holds.
-// Rows put at a time: a part the host copies (a band of its tiles, 32 rows high on all but the
-// widest screens) goes in one put.
-constexpr int kBandRows = 64;
-
+// each copy and fill goes onto the canvas as it is made (canvas_copy.h).
 struct WebWindow {
     bool open = false;
     bool shown = false;
     int width = 0;
     int height = 0;
-    // kBandRows rows of the canvas's width, bytes red, green, blue and alpha, packed as the
-    // canvas takes them: memory of its own, so that a canvas too wide for the module's memory
-    // is a failure to say rather than an abort.
-    std::unique_ptr<void, decltype(&std::free)> band{nullptr, &std::free};
+    CanvasCopy copy;                  // written by canvas_copy.cpp alone
     bool pointerHidden = false;       // the window's cursor has no pixels: none over it in full screen
     bool saver = false;               // the screensaver's (topmost): input ends it, and takes no screen
     bool presentedSinceTurn = false;  // a present since the browser last had its turn

@@ -5,11 +5,9 @@
 // loop.
 #include "winapi/display/web/state.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "winapi/bitmap_copy.h"
 #include "winapi/display/display_errors.h"
 #include "winapi/display/driver.h"
 #include "winapi/display/events.h"
@@ -75,9 +73,7 @@ bool OpenWindow(const DisplayWindowRequest& request) {
     }
     if (request.wallpaper) return DisplayFail(DisplayErrorKind::kNotSupported, "a page has no desktop to lie under");
     window = WebWindow{};
-    const size_t bytes = size_t(request.width) * kBandRows * 4;
-    window.band.reset(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
-    if (window.band == nullptr) return DisplayFailNoImageMemory(request.width, request.height);
+    if (!PrepareCanvasCopy(window.copy, request.width, request.height)) return false;
     window.width = request.width;
     window.height = request.height;
     window.saver = request.topmost;
@@ -125,33 +121,10 @@ const DisplayImage* Image() { return nullptr; }
 
 bool TakesDrawing() { return web.window.open; }
 
-uint32_t* BandRow(int row) { return static_cast<uint32_t*>(web.window.band.get()) + size_t(row) * web.window.width; }
-
-// Each kBandRows rows of the area are converted into the band, at their own columns, and put
-// while they are still in the processor's cache: from a window image as large as the canvas
-// they would be read back from memory.
-void CopyRows(const DisplayBitmapRows& rows, const DisplayRect& area) {
-    const int width = area.right - area.left;
-    for (int top = area.top; top < area.bottom; top += kBandRows) {
-        const int count = std::min(kBandRows, area.bottom - top);
-        for (int row = 0; row < count; ++row) {
-            ConvertRowToRgba(BandRow(row) + area.left, rows.first + ptrdiff_t(top - area.top + row) * rows.step, width,
-                             0xFF000000u);
-        }
-        PagePutBand(web.window.band.get(), web.window.width, kBandRows,
-                    DisplayRect{area.left, top, area.right, top + count});
-    }
-}
+void CopyRows(const DisplayBitmapRows& rows, const DisplayRect& area) { CopyRowsToCanvas(web.window.copy, rows, area); }
 
 void FillArea(const DisplayRect& area, uint8_t red, uint8_t green, uint8_t blue) {
-    const uint32_t pixel = 0xFF000000u | uint32_t(blue) << 16 | uint32_t(green) << 8 | red;  // bytes r, g, b, a
-    for (int row = 0; row < kBandRows && row < area.bottom - area.top; ++row) {
-        std::fill(BandRow(row) + area.left, BandRow(row) + area.right, pixel);
-    }
-    for (int top = area.top; top < area.bottom; top += kBandRows) {
-        PagePutBand(web.window.band.get(), web.window.width, kBandRows,
-                    DisplayRect{area.left, top, area.right, std::min(top + kBandRows, area.bottom)});
-    }
+    FillCanvasArea(web.window.copy, area, red, green, blue);
 }
 
 // The paint's drawing is on the canvas already.
