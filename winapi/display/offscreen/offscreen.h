@@ -3,8 +3,8 @@
 // up here; its window image is memory, of either kind a real display hands out (a surface
 // shared with the screen, as X11's; a ring of buffers the screen holds, as Wayland's), or there
 // is none (a page's canvas); and what the screen shows is a copy of its own, taken only from the
-// areas presented or the drawing handed over, so that a test sees what a user would. It is never chosen from the environment: DisplayUseOffscreen
-// (test_hooks.h) takes it.
+// areas presented or the drawing handed over, so that a test sees what a user would. It is never
+// chosen from the environment: DisplayUseOffscreen (test_hooks.h) takes it.
 //
 // Error convention: none; the calls below only set up and read back.
 #pragma once
