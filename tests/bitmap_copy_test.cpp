@@ -1,5 +1,4 @@
-// The bitmap copy on its own, in both its forms (SSE2 and portable) and both its pixel orders
-// (0x00RRGGBB words, and a canvas's bytes red, green, blue, alpha): whatever the image row's
+// The bitmap copy on its own, in both its forms (SSE2 and portable): whatever the image row's
 // alignment, width, columns and the history of what was copied before, the row must end exactly
 // as a plain conversion leaves it, the marks must never call a lit group black, and the span it
 // returns and the written bits it sets must hold every pixel that changed.
@@ -19,20 +18,12 @@ using CopyFn = CopySpan (*)(uint32_t*, const CopyRowBits&, const uint8_t*, int, 
 struct Form {
     const char* name;
     CopyFn copy;
-    bool rgba;  // bytes red, green, blue, alpha
 };
 
 const Form kForms[] = {
-    {"CopyRow", CopyRow, false},
-    {"CopyRowPortable", CopyRowPortable, false},
-    {"CopyRowRgba", CopyRowRgba, true},
-    {"CopyRowRgbaPortable", CopyRowRgbaPortable, true},
+    {"CopyRow", CopyRow},
+    {"CopyRowPortable", CopyRowPortable},
 };
-
-// A source pixel (blue, green, red) as the form writes it.
-uint32_t Expected(const Form& form, const uint8_t* p, uint32_t alpha) {
-    return (form.rgba ? uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16 : XrgbOf(p)) | alpha;
-}
 
 // One image row starting `offset` pixels past a cache line, with guard words around it, and its
 // marks. The copy's groups start at the row's first cache line, `phase` pixels in.
@@ -97,7 +88,7 @@ TEST(BitmapCopy, RepeatedCopiesStayExactInEveryFormAlignmentAndWidth) {
                     const CopySpan span = form.copy(row.image, {row.marks.data(), noting ? written.data() : nullptr},
                                                     source.data(), width, left, right, 0, 0);
                     FinishRowCopies();
-                    for (int x = left; x < right; ++x) expected[size_t(x)] = Expected(form, &source[size_t(3 * x)], 0);
+                    for (int x = left; x < right; ++x) expected[size_t(x)] = XrgbOf(&source[size_t(3 * x)]);
                     for (int x = 0; x < width; ++x) {
                         ASSERT_EQ(row.image[x], expected[size_t(x)]) << "round " << round << " column " << x;
                         const bool noted =
@@ -139,11 +130,11 @@ TEST(BitmapCopy, EveryWrittenPixelCarriesTheAlphaBits) {
     for (const Form& form : kForms) {
         Row row(70, 3);
         std::vector<uint8_t> source(3 * 70, 0x40);
-        for (size_t i = 0; i < source.size(); i += 3) source[i] = 0x41;  // blue, to tell the orders apart
+        for (size_t i = 0; i < source.size(); i += 3) source[i] = 0x41;  // blue, to tell the channels apart
         form.copy(row.image, {row.marks.data()}, source.data(), 70, 0, 70, 0xFF000000u, 0);
         FinishRowCopies();
         for (int x = 0; x < 70; ++x) {
-            ASSERT_EQ(row.image[x], form.rgba ? 0xFF414040u : 0xFF404041u) << form.name << " " << x;
+            ASSERT_EQ(row.image[x], 0xFF404041u) << form.name << " " << x;
         }
     }
 }

@@ -51,13 +51,8 @@ struct PortableGroups {
         return bits == 0;
     }
 
-    template <bool kRgba>
     static void Write(uint32_t* out, const uint8_t* in, uint32_t alpha) {
-        if (kRgba) {
-            ConvertRowToRgba(out, in, kCopyGroup, alpha);
-        } else {
-            ConvertRowToXrgb(out, in, kCopyGroup, alpha);
-        }
+        ConvertRowToXrgb(out, in, kCopyGroup, alpha);
     }
 };
 
@@ -71,20 +66,11 @@ __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const
 
 // Four pixels whose 12 bytes start the register, as four 32-bit words. Each 64-bit lane takes
 // two pixels (6 bytes): the low one stays, the high one moves up by a byte.
-// In RGBA order, red and blue change places in each word.
-template <bool kRgba>
 __m128i WidenFour(__m128i bytes, __m128i alpha) {
     const __m128i pairs = _mm_unpacklo_epi64(bytes, _mm_srli_si128(bytes, 6));
     const __m128i low = _mm_and_si128(pairs, _mm_set1_epi64x(0xFFFFFF));
     const __m128i high = _mm_and_si128(_mm_slli_epi64(pairs, 8), _mm_set1_epi64x(0xFFFFFF00000000));
-    __m128i words = _mm_or_si128(low, high);
-    if (kRgba) {
-        const __m128i green = _mm_and_si128(words, _mm_set1_epi32(0xFF00));
-        const __m128i blueUp = _mm_and_si128(_mm_slli_epi32(words, 16), _mm_set1_epi32(0xFF0000));
-        const __m128i redDown = _mm_and_si128(_mm_srli_epi32(words, 16), _mm_set1_epi32(0xFF));
-        words = _mm_or_si128(green, _mm_or_si128(blueUp, redDown));
-    }
-    return _mm_or_si128(words, alpha);
+    return _mm_or_si128(_mm_or_si128(low, high), alpha);
 }
 
 struct Sse2Groups {
@@ -96,15 +82,14 @@ struct Sse2Groups {
     // `out` is on a cache line. The line is written whole and not read again by us, but by the
     // display server once the image is handed over, so the stores go around the cache: that
     // saves fetching the line (often held by the server) first.
-    template <bool kRgba>
     static void Write(uint32_t* out, const uint8_t* in, uint32_t alpha) {
         const __m128i a = _mm_set1_epi32(static_cast<int>(alpha));
         const __m128i in0 = Load16(in), in1 = Load16(in + 16), in2 = Load16(in + 32);
         __m128i* o = reinterpret_cast<__m128i*>(out);
-        _mm_stream_si128(o, WidenFour<kRgba>(in0, a));
-        _mm_stream_si128(o + 1, WidenFour<kRgba>(_mm_or_si128(_mm_srli_si128(in0, 12), _mm_slli_si128(in1, 4)), a));
-        _mm_stream_si128(o + 2, WidenFour<kRgba>(_mm_or_si128(_mm_srli_si128(in1, 8), _mm_slli_si128(in2, 8)), a));
-        _mm_stream_si128(o + 3, WidenFour<kRgba>(_mm_srli_si128(in2, 4), a));
+        _mm_stream_si128(o, WidenFour(in0, a));
+        _mm_stream_si128(o + 1, WidenFour(_mm_or_si128(_mm_srli_si128(in0, 12), _mm_slli_si128(in1, 4)), a));
+        _mm_stream_si128(o + 2, WidenFour(_mm_or_si128(_mm_srli_si128(in1, 8), _mm_slli_si128(in2, 8)), a));
+        _mm_stream_si128(o + 3, WidenFour(_mm_srli_si128(in2, 4), a));
     }
 };
 using FastGroups = Sse2Groups;
@@ -135,8 +120,9 @@ struct WasmGroups {
         return wasm_v128_or(wasm_v128_and(placed, wasm_i32x4_splat(0xFFFFFF)), alpha);
     }
 
+    // Sixteen pixels, in either order.
     template <bool kRgba>
-    static void Write(uint32_t* out, const uint8_t* in, uint32_t alpha) {
+    static void Convert(uint32_t* out, const uint8_t* in, uint32_t alpha) {
         const v128_t a = wasm_i32x4_splat(static_cast<int>(alpha));
         const v128_t in0 = wasm_v128_load(in), in1 = wasm_v128_load(in + 16), in2 = wasm_v128_load(in + 32);
         v128_t* o = reinterpret_cast<v128_t*>(out);
@@ -145,6 +131,8 @@ struct WasmGroups {
         wasm_v128_store(o + 2, Four<kRgba, 8>(in1, in2, a));
         wasm_v128_store(o + 3, Four<kRgba, 4>(in2, in2, a));
     }
+
+    static void Write(uint32_t* out, const uint8_t* in, uint32_t alpha) { Convert<false>(out, in, alpha); }
 };
 using FastGroups = WasmGroups;
 #endif
@@ -162,7 +150,7 @@ uint64_t BitRange(int from, int to) {
 // Columns outside whole groups are converted as they are; the groups they touch may be lit from
 // then on. The tests for a run of 64 groups make a mask first and the groups to write are taken
 // from it bit by bit, so the branches follow the lit groups, not every group.
-template <class Groups, bool kRgba>
+template <class Groups>
 CopySpan CopyRowWith(uint32_t* image, const CopyRowBits& bits, const uint8_t* source, int width, int left, int right,
                      uint32_t alpha, ptrdiff_t ahead) {
     uint64_t* const marks = bits.marks;
@@ -174,11 +162,7 @@ CopySpan CopyRowWith(uint32_t* image, const CopyRowBits& bits, const uint8_t* so
     CopySpan span = {right, left};
     const auto writePart = [&](int from, int to) {
         if (from >= to) return;
-        if (kRgba) {
-            ConvertRowToRgba(image + from, source + 3 * from, to - from, alpha);
-        } else {
-            ConvertRowToXrgb(image + from, source + 3 * from, to - from, alpha);
-        }
+        ConvertRowToXrgb(image + from, source + 3 * from, to - from, alpha);
         if (written != nullptr) NoteWrittenColumns(written, from, to);
         if (from < span.first) span.first = from;
         if (to > span.last) span.last = to;
@@ -226,7 +210,7 @@ CopySpan CopyRowWith(uint32_t* image, const CopyRowBits& bits, const uint8_t* so
         while (toWrite != 0) {
             const int x = start(base + __builtin_ctzll(toWrite));
             toWrite &= toWrite - 1;
-            Groups::template Write<kRgba>(image + x, source + 3 * x, alpha);
+            Groups::Write(image + x, source + 3 * x, alpha);
             if (written != nullptr && phase != 0) NoteWrittenColumns(written, x, x + kCopyGroup);
             if (x < span.first) span.first = x;
             if (x + kCopyGroup > span.last) span.last = x + kCopyGroup;
@@ -243,7 +227,7 @@ CopySpan CopyRowWith(uint32_t* image, const CopyRowBits& bits, const uint8_t* so
 void ConvertRowToRgba(uint32_t* out, const uint8_t* in, int count, uint32_t alpha) {
     int i = 0;
 #if !defined(__SSE2__) && defined(__wasm_simd128__)
-    for (; i + kCopyGroup <= count; i += kCopyGroup) WasmGroups::Write<true>(out + i, in + 3 * i, alpha);
+    for (; i + kCopyGroup <= count; i += kCopyGroup) WasmGroups::Convert<true>(out + i, in + 3 * i, alpha);
 #endif
     for (; i < count; ++i) {
         const uint8_t* pixel = in + 3 * i;
@@ -259,38 +243,20 @@ void ConvertRowToRgba(uint32_t* out, const uint8_t* in, int count, uint32_t alph
 PAVO_COPY_ENTRY
 CopySpan CopyRowPortable(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sourceRow, int width, int left,
                          int right, uint32_t alpha, ptrdiff_t ahead) {
-    return CopyRowWith<PortableGroups, false>(imageRow, bits, sourceRow, width, left, right, alpha, ahead);
-}
-
-PAVO_COPY_ENTRY
-CopySpan CopyRowRgbaPortable(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sourceRow, int width, int left,
-                             int right, uint32_t alpha, ptrdiff_t ahead) {
-    return CopyRowWith<PortableGroups, true>(imageRow, bits, sourceRow, width, left, right, alpha, ahead);
+    return CopyRowWith<PortableGroups>(imageRow, bits, sourceRow, width, left, right, alpha, ahead);
 }
 
 #if defined(__SSE2__) || defined(__wasm_simd128__)
 PAVO_COPY_ENTRY
 CopySpan CopyRow(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sourceRow, int width, int left, int right,
                  uint32_t alpha, ptrdiff_t ahead) {
-    return CopyRowWith<FastGroups, false>(imageRow, bits, sourceRow, width, left, right, alpha, ahead);
-}
-
-PAVO_COPY_ENTRY
-CopySpan CopyRowRgba(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sourceRow, int width, int left,
-                     int right, uint32_t alpha, ptrdiff_t ahead) {
-    return CopyRowWith<FastGroups, true>(imageRow, bits, sourceRow, width, left, right, alpha, ahead);
+    return CopyRowWith<FastGroups>(imageRow, bits, sourceRow, width, left, right, alpha, ahead);
 }
 #else
 PAVO_COPY_ENTRY
 CopySpan CopyRow(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sourceRow, int width, int left, int right,
                  uint32_t alpha, ptrdiff_t ahead) {
     return CopyRowPortable(imageRow, bits, sourceRow, width, left, right, alpha, ahead);
-}
-
-PAVO_COPY_ENTRY
-CopySpan CopyRowRgba(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sourceRow, int width, int left,
-                     int right, uint32_t alpha, ptrdiff_t ahead) {
-    return CopyRowRgbaPortable(imageRow, bits, sourceRow, width, left, right, alpha, ahead);
 }
 #endif
 

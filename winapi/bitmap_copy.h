@@ -1,5 +1,6 @@
 // bitmap_copy.h - rows of a 24-bit DIB into a 32-bit window image, fast: words 0x00RRGGBB (every
-// true-colour X display's, and Wayland's XRGB8888), or bytes red, green, blue, alpha (a canvas's).
+// true-colour X display's, and Wayland's XRGB8888); and rows converted whole into bytes red,
+// green, blue, alpha (a canvas's).
 //
 // Pure functions of their arguments: no SDL, no globals, so they can be tested and measured on
 // their own. StretchDIBits (paint.cpp) uses them for the one image format every true-colour X
@@ -53,12 +54,6 @@ CopySpan CopyRow(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sou
 // The same copy without SSE2, as machines without it take it.
 CopySpan CopyRowPortable(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sourceRow, int width, int left,
                          int right, uint32_t alpha, ptrdiff_t ahead);
-
-// The same two into an image of bytes red, green, blue, alpha (ConvertRowToRgba).
-CopySpan CopyRowRgba(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sourceRow, int width, int left,
-                     int right, uint32_t alpha, ptrdiff_t ahead);
-CopySpan CopyRowRgbaPortable(uint32_t* imageRow, const CopyRowBits& bits, const uint8_t* sourceRow, int width, int left,
-                             int right, uint32_t alpha, ptrdiff_t ahead);
 
 // After the rows of one copy and before the image is handed to the display: makes the writes
 // that went around the cache visible.

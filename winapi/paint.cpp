@@ -216,10 +216,9 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         return srcHeight;
     }
     const DisplayImage& image = *dc.image;
-    // The fast path: 32-bit 0x00RRGGBB pixels, the format of every true-colour X display (or
-    // bytes red, green, blue and alpha), in rows of whole words, with the image's marks.
+    // The fast path: 32-bit 0x00RRGGBB pixels, the format of every true-colour X display, in
+    // rows of whole words, with the image's marks.
     const bool xrgb = TakesRowCopies(image) && image.width == window.width && image.height == window.height;
-    const auto copyRow = RowCopiesInRgba(image) ? CopyRowRgba : CopyRow;
     uint64_t* behind = xrgb ? ReadyToCopyArea(image, copied) : nullptr;
     if (!xrgb) ReadyAreaToWrite(image, copied);
     DisplayRect changedHere;  // what this call changed: one of the DC's changed areas
@@ -235,7 +234,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         const CopyRowBits rowBits = RowCopyBits(image, behind, y);
         // Window rows go down while a bottom-up source's go up.
         constexpr int64_t kRowsAhead = 4;
-        const CopySpan changed = copyRow(imageRow, rowBits, in - int64_t(left) * 3, window.width, left, left + pixels,
+        const CopySpan changed = CopyRow(imageRow, rowBits, in - int64_t(left) * 3, window.width, left, left + pixels,
                                          image.alphaMask, static_cast<ptrdiff_t>(-kRowsAhead * rowLength));
         UniteRect(changedHere, DisplayRect{changed.first, y, changed.last, y + 1});
     }

@@ -132,13 +132,10 @@ void NoteAreaWritten(const DisplayImage& image, const DisplayRect& r) {
 }
 
 bool TakesRowCopies(const DisplayImage& image) {
-    const bool xrgb = image.redMask == 0xFF0000u && image.blueMask == 0xFFu;
-    return image.bytesPerPixel == 4 && (xrgb || RowCopiesInRgba(image)) && image.greenMask == 0xFF00u &&
-           reinterpret_cast<uintptr_t>(image.pixels) % 4 == 0 && image.pitch % 4 == 0 && image.writes != nullptr &&
-           image.writes->mayBeLit != nullptr;
+    return image.bytesPerPixel == 4 && image.redMask == 0xFF0000u && image.greenMask == 0xFF00u &&
+           image.blueMask == 0xFFu && reinterpret_cast<uintptr_t>(image.pixels) % 4 == 0 && image.pitch % 4 == 0 &&
+           image.writes != nullptr && image.writes->mayBeLit != nullptr;
 }
-
-bool RowCopiesInRgba(const DisplayImage& image) { return image.redMask == 0xFFu && image.blueMask == 0xFF0000u; }
 
 uint64_t* ReadyToCopyArea(const DisplayImage& image, const DisplayRect& r) {
     if (!Behind(image) || RectIsEmpty(r)) return nullptr;

@@ -46,10 +46,8 @@ void ReadyAreaToWrite(const DisplayImage& image, const DisplayRect& r);
 // Every column of the area is written, with anything: its groups are written and may be lit.
 void NoteAreaWritten(const DisplayImage& image, const DisplayRect& r);
 
-// Whether the image takes the fast row copy: 32-bit 0x00RRGGBB, or bytes red, green, blue and
-// alpha (RowCopiesInRgba), in whole words, with marks.
+// Whether the image takes the fast row copy: 32-bit 0x00RRGGBB in whole words, with marks.
 bool TakesRowCopies(const DisplayImage& image);
-bool RowCopiesInRgba(const DisplayImage& image);
 
 // Before the row copies (bitmap_copy.h) of an area, one a row: brings up to date what they may
 // write in part, and returns the behind bits for them to settle the whole groups with. Null
