@@ -14,9 +14,10 @@
 // row's first such line, so a group written is one line written whole.
 //
 // Three implementations of the same copy: one with SSE2 (every x86-64 machine; its group writes go
-// around the cache), one with WebAssembly's SIMD (the page) and a portable one for other
-// machines, built everywhere so that its tests run on x86-64 too. CopyRow is whichever of them
-// this machine takes.
+// around the cache), one with WebAssembly's SIMD (the page's build, whose canvas keeps no image
+// and so takes only ConvertRowToRgba, in the same SIMD) and a portable one for other machines,
+// built everywhere so that its tests run on x86-64 too. CopyRow is whichever of them this
+// machine takes.
 //
 // Error convention: none. The caller passes rows that hold the columns it names; marks must
 // start all set (nothing known to be black) for a new image of unknown pixels, and must be set
