@@ -2,6 +2,8 @@
 // and of headless Firefox (from /proc), a frame, while it shows, at 1920x1080 and 3840x2160:
 //   pavo    the page as it is built (build/web/site): each frame's changed parts put
 //   floor   a page that changes a 16x16 square each 20 ms: what showing any change costs
+//   puts    with COST_PUTS=1: a page that puts as many areas of as many pixels as pavo's parts
+//           a frame, from a band already filled: what the puts alone cost
 // and their ratios, measured in turns in one browser; then the page's CPU a second shown and
 // behind another tab (puppeteer's Chromium, as a kiosk's, does not slow a hidden tab's timers);
 // then, once, the sizes of what the page loads and the time from navigation to its first frame.
@@ -11,7 +13,8 @@
 //   node bench/web/cost.mjs [ROUNDS]      (PAVO_SITE: the built page, build/web/site;
 //                                          COST_BROWSERS: chromium,firefox; COST_SIZES=none:
 //                                          no rounds a frame; COST_BEFORE: another build's
-//                                          site, measured as "before" in the same turns)
+//                                          site, measured as "before" in the same turns;
+//                                          COST_PUTS=1: the puts page too)
 import {spawn} from 'node:child_process';
 import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync} from 'node:fs';
 import {createRequire} from 'node:module';
@@ -28,6 +31,7 @@ const here = new URL('.', import.meta.url).pathname;
 const folder = mkdtempSync(join(tmpdir(), 'pavo-cost-'));
 for (const name of readdirSync(site)) copyFileSync(join(site, name), join(folder, name));
 copyFileSync(join(here, 'floor.html'), join(folder, 'floor.html'));
+copyFileSync(join(here, 'puts.html'), join(folder, 'puts.html'));
 // A build to compare with is measured in the same turns, in the same browser: runs apart on this
 // kind of machine differ by more than most changes do.
 const before = process.env.COST_BEFORE ? resolve(process.env.COST_BEFORE) : null;
@@ -35,7 +39,9 @@ if (before) {
   mkdirSync(join(folder, 'before'));
   for (const name of readdirSync(before)) copyFileSync(join(before, name), join(folder, 'before', name));
 }
-const kinds = before ? ['floor', 'before', 'pavo'] : ['floor', 'pavo'];
+const kinds = ['floor', ...(process.env.COST_PUTS ? ['puts'] : []), ...(before ? ['before'] : []), 'pavo'];
+// pavo's parts a frame, counted over its frames: as many at each size, 208x32 pixels on average.
+const partsAFrame = {1920: 78, 3840: 241};
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const ticksPerSecond = 100;  // USER_HZ, in which /proc/PID/stat counts
@@ -97,7 +103,8 @@ let browser, root;
 async function measure(kind, width, height, seconds = 6) {
   const page = await browser.newPage();
   await page.setViewport({width, height, deviceScaleFactor: 1});
-  await page.goto(address + ({floor: 'floor.html', before: 'before/'}[kind] ?? ''));
+  const puts = `puts.html?n=${partsAFrame[width] ?? 78}&w=208&h=32`;
+  await page.goto(address + ({floor: 'floor.html', puts, before: 'before/'}[kind] ?? ''));
   const frames = () => page.evaluate(() => (window.floorFrames ?? window.Module?.pavo?.presents ?? 0));
   await sleep(2000);
   const cpu0 = treeCpuSeconds(root), frames0 = await frames();
@@ -121,6 +128,7 @@ async function framesAtSizes(name) {
     console.log(`${width}x${height}, CPU ms a frame, whole ${name}, medians of ${rounds}:`);
     for (const kind of kinds) console.log(`  ${kind.padEnd(6)} ${m[kind].toFixed(2)} (${range(results[kind])})`);
     console.log(`  pavo / floor ${(m.pavo / m.floor).toFixed(2)}` +
+                (m.puts ? `   puts / floor ${(m.puts / m.floor).toFixed(2)}` : '') +
                 (before ? `   before / floor ${(m.before / m.floor).toFixed(2)}` +
                           `   pavo / before ${(m.pavo / m.before).toFixed(2)}` : ''));
   }
